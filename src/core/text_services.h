@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace ombra {
+
+// The key filter of the numeric entry boxes: Backspace, Tab and the digits pass, anything
+// else gives 0 (the key is discarded).
+char16_t Filter_NumKey(char16_t key);
+
+// The quote text's column formatter. mode "Str" pads with ideographic spaces on the right;
+// mode "Num" groups thousands, shows zero and non-numbers as "－", puts "+" before positive
+// values when sign is true (-1) and pads with blanks on the left. The result is also left in
+// value. Any other mode returns the value unchanged.
+QString Format_Field(QStringView mode, QStringView width, QString& value, qint16 sign);
+
+// The local computer's name (the host name, whole), empty when it cannot be read.
+QString Get_ComputerName();
+
+} // namespace ombra

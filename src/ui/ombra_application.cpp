@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "ui/ombra_application.h"
+
+#include "core/text_services.h"
+#include "core/trace.h"
+#include "ui/login/dlog_user.h"
+#include "ui/main/form1.h"
+#include "ui/mini/form2.h"
+#include "ui/settings/dlog_config.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFont>
+
+namespace ombra {
+
+namespace {
+
+// The Windows fonts the settings name, drawn with the Japanese fonts installed here.
+void substituteFonts() {
+    QFont::insertSubstitutions(
+        QStringLiteral("ＭＳ ゴシック"),
+        {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+}
+
+// Unloads a window whatever happens: a failure to close one never keeps the others loaded.
+template <typename Window> void unload(std::unique_ptr<Window>& window) {
+    if (!window)
+        return;
+    Window* released = window.release();
+    try {
+        released->hide();
+    } catch (...) {
+    }
+    released->deleteLater();
+}
+
+} // namespace
+
+OmbraApplication::OmbraApplication(ProgramLocation location)
+    : m_location(std::move(location)) {
+    substituteFonts();
+}
+
+OmbraApplication::~OmbraApplication() {
+    // Windows unloaded during the run are deleted here at the latest.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void OmbraApplication::start() {
+    m_form1 = std::make_unique<Form1>(m_settings, m_state);
+    m_form2 = std::make_unique<Form2>();
+    m_dlogConfig = std::make_unique<DlogConfig>();
+    m_dlogUser = std::make_unique<DlogUser>();
+
+    m_form1->setMiniWindow(m_form2.get());
+    m_form1->setUnloadHandler([this] { Form_Unload(); });
+    Form_Load();
+    m_form1->show();
+    m_form2->hide();
+}
+
+void OmbraApplication::Form_Load() {
+    m_state.LoginState = true;
+    Read_IniFile(m_settings, m_state, m_location);
+    m_form1->InitForm();
+    m_form1->InitStockCB();
+    m_state.ComputerName = Get_ComputerName();
+}
+
+void OmbraApplication::Form_Unload() {
+    if (!m_form1)
+        return; // already unloaded
+    ErrorState error;
+    try {
+        // A minimised or maximised window keeps the place it was last restored to.
+        if (!(m_form1->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            m_settings.setText(SettingKey::Position, m_form1->positionText());
+        m_settings.setText(SettingKey::Stock, m_form1->stockText());
+        Save_IniFile(m_settings);
+        m_form1->stopTimers();
+    } catch (const OmbraError& e) {
+        error = e.state();
+    }
+    unload(m_form1);
+    unload(m_form2);
+    unload(m_dlogConfig);
+    unload(m_dlogUser);
+    Trace_Error(m_settings, error, u"Form_Unload");
+    QCoreApplication::quit();
+}
+
+} // namespace ombra

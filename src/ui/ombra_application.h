@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/settings_file.h"
+
+#include <memory>
+
+namespace ombra {
+
+class DlogConfig;
+class DlogUser;
+class Form1;
+class Form2;
+
+// The program: its settings, its shared state and its four windows, from start-up to shutdown.
+class OmbraApplication final {
+    Q_DISABLE_COPY_MOVE(OmbraApplication)
+
+public:
+    explicit OmbraApplication(ProgramLocation location = ProgramLocation::ofExecutable());
+    ~OmbraApplication();
+
+    // The entry routine: creates the four windows in order, shows the main window (which loads
+    // it: settings, set-up, computer name) and loads the mini window hidden.
+    void start();
+
+    // The main window's unload handler: records its place and the code list, saves the
+    // settings, stops the timers and unloads every window. The program then ends.
+    void Form_Unload();
+
+    Settings& settings() { return m_settings; }
+    AppState& state() { return m_state; }
+    const ProgramLocation& location() const { return m_location; }
+    // Empty once the main window has been unloaded.
+    Form1* form1() const { return m_form1.get(); }
+    Form2* form2() const { return m_form2.get(); }
+    DlogConfig* dlogConfig() const { return m_dlogConfig.get(); }
+    DlogUser* dlogUser() const { return m_dlogUser.get(); }
+
+private:
+    void Form_Load();
+
+    ProgramLocation m_location;
+    Settings m_settings;
+    AppState m_state;
+    std::unique_ptr<Form1> m_form1;
+    std::unique_ptr<Form2> m_form2;
+    std::unique_ptr<DlogConfig> m_dlogConfig;
+    std::unique_ptr<DlogUser> m_dlogUser;
+};
+
+} // namespace ombra

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include <QtGlobal>
+
+class QLabel;
+class QWidget;
+
+namespace ombra {
+
+class Settings;
+struct AppState;
+
+// Applies General/Transparency as the window's opacity. A return to 255 is applied once; every
+// lower value on every call. AppliedOpacity remembers what was applied last.
+void Set_不透明度(QWidget& window, const Settings& settings, AppState& state);
+
+// Keeps the window above the others only for the flag 1 (a check-box value); any other value,
+// a Boolean true (-1) among them, takes it out of the topmost band.
+void Set_手前表示(QWidget& window, qint16 flag);
+
+// Acknowledges a click on a label: a single border and four quick grey/white blinks, about
+// 160 ms in all without processing events, then the label's own look again.
+void Flash_Control(QLabel& label);
+
+} // namespace ombra

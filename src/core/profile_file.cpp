@@ -152,8 +152,10 @@ QByteArray lineSafe(const QString& text) {
 
 bool replaceFile(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
-    if (info.exists() && !info.isWritable())
-        return false; // a read-only settings file stays as it is
+    // A read-only settings file stays as it is, also for a user whom the system would let
+    // replace it anyway.
+    if (info.exists() && (!info.isWritable() || !info.permissions().testFlag(QFile::WriteOwner)))
+        return false;
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))

@@ -18,13 +18,15 @@ using namespace ombra;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray readAll(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // True when after is before with one run of bytes inserted somewhere.
-bool isOneInsertion(const QByteArray& before, const QByteArray& after) {
+bool isOneInsertion(const QByteArray& before, const QByteArray& after)
+{
     if (after.size() < before.size())
         return false;
     qsizetype prefix = 0;
@@ -35,7 +37,8 @@ bool isOneInsertion(const QByteArray& before, const QByteArray& after) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("ombra.ini"));
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));

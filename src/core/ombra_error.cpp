@@ -5,21 +5,26 @@
 namespace ombra {
 
 OmbraError::OmbraError(int number, QString description)
-    : m_state{number, std::move(description)} {}
+    : m_state{number, std::move(description)}
+{}
 
-OmbraError OmbraError::overflow() {
+OmbraError OmbraError::overflow()
+{
     return {Overflow, QStringLiteral("Overflow")};
 }
 
-OmbraError OmbraError::subscriptOutOfRange() {
+OmbraError OmbraError::subscriptOutOfRange()
+{
     return {SubscriptOutOfRange, QStringLiteral("Subscript out of range")};
 }
 
-OmbraError OmbraError::invalidProcedureCall() {
+OmbraError OmbraError::invalidProcedureCall()
+{
     return {InvalidProcedureCall, QStringLiteral("Invalid procedure call or argument")};
 }
 
-OmbraError OmbraError::typeMismatch() {
+OmbraError OmbraError::typeMismatch()
+{
     return {TypeMismatch, QStringLiteral("Type mismatch")};
 }
 

@@ -23,11 +23,13 @@ namespace {
 
 constexpr qsizetype ValueBufferBytes = 255; // a 256-byte buffer with its terminating zero
 
-bool isBlank(char c) {
+bool isBlank(char c)
+{
     return c == ' ' || c == '\t';
 }
 
-QByteArrayView trimmed(QByteArrayView text) {
+QByteArrayView trimmed(QByteArrayView text)
+{
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -37,22 +39,26 @@ QByteArrayView trimmed(QByteArrayView text) {
     return text.sliced(begin, end - begin);
 }
 
-QString fromCodePage(QByteArrayView bytes) {
+QString fromCodePage(QByteArrayView bytes)
+{
     QStringDecoder decoder("windows-31j");
     return decoder(bytes);
 }
 
-QByteArray toCodePage(const QString& text) {
+QByteArray toCodePage(const QString& text)
+{
     QStringEncoder encoder("windows-31j");
     return encoder(text);
 }
 
-bool isLeadByte(unsigned char c) {
+bool isLeadByte(unsigned char c)
+{
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
 // The first 255 bytes of a value, never ending on the first half of a double-byte character.
-QByteArrayView cutToBuffer(QByteArrayView value) {
+QByteArrayView cutToBuffer(QByteArrayView value)
+{
     if (value.size() <= ValueBufferBytes)
         return value;
     qsizetype end = 0;
@@ -65,7 +71,8 @@ QByteArrayView cutToBuffer(QByteArrayView value) {
     return value.first(end);
 }
 
-bool sameName(QByteArrayView a, const QString& b) {
+bool sameName(QByteArrayView a, const QString& b)
+{
     return fromCodePage(a).compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
@@ -80,7 +87,8 @@ struct Lookup final {
     bool sectionEndHasBreak = true;
 };
 
-Lookup find(QByteArrayView file, const QString& section, const QString& key) {
+Lookup find(QByteArrayView file, const QString& section, const QString& key)
+{
     Lookup found;
     bool inSection = false;
     qsizetype pos = 0;
@@ -126,14 +134,16 @@ Lookup find(QByteArrayView file, const QString& section, const QString& key) {
     return found;
 }
 
-QByteArrayView withoutQuotes(QByteArrayView value) {
+QByteArrayView withoutQuotes(QByteArrayView value)
+{
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         return value.sliced(1, value.size() - 2);
     return value;
 }
 
-std::optional<QByteArray> readAll(const QString& path) {
+std::optional<QByteArray> readAll(const QString& path)
+{
     QFile file(path);
     if (!file.exists())
         return QByteArray();
@@ -144,13 +154,15 @@ std::optional<QByteArray> readAll(const QString& path) {
 
 // A line break, or a NUL, inside a name or value would split the line and could make a value
 // that came from outside (a stock name from a page) into keys or sections of its own.
-QByteArray lineSafe(const QString& text) {
+QByteArray lineSafe(const QString& text)
+{
     QString safe = text;
     safe.replace(u'\r', u' ').replace(u'\n', u' ').remove(QChar(0));
     return toCodePage(safe);
 }
 
-bool replaceFile(const QString& path, const QByteArray& bytes) {
+bool replaceFile(const QString& path, const QByteArray& bytes)
+{
     const QFileInfo info(path);
     // A read-only settings file stays as it is, also for a user whom the system would let
     // replace it anyway.
@@ -169,7 +181,8 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-std::optional<ProfileFile> ProfileFile::load(const QString& path) {
+std::optional<ProfileFile> ProfileFile::load(const QString& path)
+{
     std::optional<QByteArray> bytes = readAll(path);
     if (!bytes)
         return std::nullopt;
@@ -180,7 +193,8 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path) {
     return profile;
 }
 
-QString ProfileFile::value(const QString& section, const QString& key) const {
+QString ProfileFile::value(const QString& section, const QString& key) const
+{
     const Lookup found = find(m_bytes, section, key);
     if (found.keyLineBegin < 0)
         return {};
@@ -194,7 +208,8 @@ QString ProfileFile::value(const QString& section, const QString& key) const {
     return text.mid(blanks);
 }
 
-void ProfileFile::setValue(const QString& section, const QString& key, const QString& value) {
+void ProfileFile::setValue(const QString& section, const QString& key, const QString& value)
+{
     const Lookup found = find(m_bytes, section, key);
     const QByteArray line = lineSafe(key.trimmed()) + '=' + lineSafe(value);
     if (found.keyLineBegin >= 0) {
@@ -212,7 +227,8 @@ void ProfileFile::setValue(const QString& section, const QString& key, const QSt
     }
 }
 
-bool ProfileFile::save() {
+bool ProfileFile::save()
+{
     if (m_bytes == m_original && QFileInfo::exists(m_path))
         return true; // every value is already there: the file is not touched
     if (!replaceFile(m_path, m_bytes))
@@ -221,13 +237,15 @@ bool ProfileFile::save() {
     return true;
 }
 
-QString Read_IniString(const QString& path, const QString& section, const QString& key) {
+QString Read_IniString(const QString& path, const QString& section, const QString& key)
+{
     const std::optional<ProfileFile> profile = ProfileFile::load(path);
     return profile ? profile->value(section, key) : QString();
 }
 
 bool Write_IniString(const QString& path, const QString& section, const QString& key,
-                     const QString& value) {
+                     const QString& value)
+{
     std::optional<ProfileFile> profile = ProfileFile::load(path);
     if (!profile)
         return false;

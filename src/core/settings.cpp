@@ -44,7 +44,8 @@ constexpr std::array<SettingSpec, 27> Table{{
     {BrokerCA, General, u"BrokerCA", Text, false},
 }};
 
-constexpr bool tableInKeyOrder() {
+constexpr bool tableInKeyOrder()
+{
     for (std::size_t i = 0; i < Table.size(); ++i)
         if (static_cast<std::size_t>(Table[i].key) != i)
             return false;
@@ -52,37 +53,45 @@ constexpr bool tableInKeyOrder() {
 }
 static_assert(tableInKeyOrder(), "the settings table lists every key once, in SettingKey order");
 
-std::size_t indexOf(SettingKey key) {
+std::size_t indexOf(SettingKey key)
+{
     return static_cast<std::size_t>(key);
 }
 
 } // namespace
 
-std::span<const SettingSpec> settingTable() {
+std::span<const SettingSpec> settingTable()
+{
     return Table;
 }
 
-const SettingSpec& settingSpec(SettingKey key) {
+const SettingSpec& settingSpec(SettingKey key)
+{
     return Table[indexOf(key)];
 }
 
-QString Settings::text(SettingKey key) const {
+QString Settings::text(SettingKey key) const
+{
     return m_texts[indexOf(key)];
 }
 
-void Settings::setText(SettingKey key, const QString& value) {
+void Settings::setText(SettingKey key, const QString& value)
+{
     m_texts[indexOf(key)] = value;
 }
 
-qint32 Settings::number(SettingKey key) const {
+qint32 Settings::number(SettingKey key) const
+{
     return m_numbers[indexOf(key)];
 }
 
-void Settings::setNumber(SettingKey key, qint32 value) {
+void Settings::setNumber(SettingKey key, qint32 value)
+{
     m_numbers[indexOf(key)] = value;
 }
 
-QString Settings::fileText(SettingKey key) const {
+QString Settings::fileText(SettingKey key) const
+{
     return settingSpec(key).type == Text ? text(key) : QString::number(number(key));
 }
 

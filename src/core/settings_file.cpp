@@ -17,12 +17,14 @@ namespace ombra {
 
 namespace {
 
-QString perUserSettingsPath() {
+QString perUserSettingsPath()
+{
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return QDir(config).filePath(QStringLiteral("Velkor/Ombra/Ombra.ini"));
 }
 
-QString locateSettingsFile(const ProgramLocation& location) {
+QString locateSettingsFile(const ProgramLocation& location)
+{
     if (File_Exists(location.fixedSettingsPath))
         return location.fixedSettingsPath;
     const QDir folder(location.folder);
@@ -34,7 +36,8 @@ QString locateSettingsFile(const ProgramLocation& location) {
                            QStringLiteral(".ini"));
 }
 
-void readKey(Settings& settings, const ProfileFile& profile, const SettingSpec& spec) {
+void readKey(Settings& settings, const ProfileFile& profile, const SettingSpec& spec)
+{
     const QString text =
         profile.value(QString::fromUtf16(spec.section), QString::fromUtf16(spec.name));
     switch (spec.type) {
@@ -52,23 +55,27 @@ void readKey(Settings& settings, const ProfileFile& profile, const SettingSpec& 
 
 } // namespace
 
-ProgramLocation ProgramLocation::ofExecutable() {
+ProgramLocation ProgramLocation::ofExecutable()
+{
     return at(QCoreApplication::applicationDirPath(),
               QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
-ProgramLocation ProgramLocation::at(const QString& folder, const QString& fileName) {
+ProgramLocation ProgramLocation::at(const QString& folder, const QString& fileName)
+{
     return {perUserSettingsPath(), folder, fileName};
 }
 
-bool File_Exists(const QString& path) {
+bool File_Exists(const QString& path)
+{
     if (path.isEmpty())
         return false;
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
 }
 
-void Read_IniFile(Settings& settings, AppState& state, const ProgramLocation& location) {
+void Read_IniFile(Settings& settings, AppState& state, const ProgramLocation& location)
+{
     settings.setIniPath(locateSettingsFile(location));
     trapped(settings, u"Read_IniFile", [&] {
         const std::optional<ProfileFile> profile = ProfileFile::load(settings.iniPath());
@@ -82,7 +89,8 @@ void Read_IniFile(Settings& settings, AppState& state, const ProgramLocation& lo
     });
 }
 
-void Save_IniFile(const Settings& settings) {
+void Save_IniFile(const Settings& settings)
+{
     trapped(settings, u"Save_IniFile", [&] {
         // All keys go into the file in one atomic replacement: a crash while saving leaves the
         // old file or the new one, never a file with only some of the keys.

@@ -13,12 +13,14 @@ constexpr QChar IdeographicSpace = u'\u3000';
 constexpr QChar FullwidthMinus = u'\uFF0D';
 } // namespace
 
-char16_t Filter_NumKey(char16_t key) {
+char16_t Filter_NumKey(char16_t key)
+{
     const bool passes = key == 8 || key == 9 || (key >= u'0' && key <= u'9');
     return passes ? key : 0;
 }
 
-QString Format_Field(QStringView mode, QStringView width, QString& value, qint16 sign) {
+QString Format_Field(QStringView mode, QStringView width, QString& value, qint16 sign)
+{
     // Lengths are counted in UTF-16 units, which is what the columns were laid out in.
     const double wanted = numbers::plainValue(width);
     const qsizetype columns = wanted > 0 ? static_cast<qsizetype>(qMin(wanted, 1.0e6)) : 0;
@@ -41,7 +43,8 @@ QString Format_Field(QStringView mode, QStringView width, QString& value, qint16
     return value;
 }
 
-QString Get_ComputerName() {
+QString Get_ComputerName()
+{
     return QSysInfo::machineHostName();
 }
 

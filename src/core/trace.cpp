@@ -8,7 +8,8 @@ namespace ombra {
 
 Q_LOGGING_CATEGORY(lcTrace, "ombra.trace")
 
-void Trace_Error(const Settings& settings, const ErrorState& error, QStringView procedure) {
+void Trace_Error(const Settings& settings, const ErrorState& error, QStringView procedure)
+{
     if (settings.number(SettingKey::Debug) != 1 || !error.isError())
         return;
     // Only the number, the fixed description and the procedure's name: never a value.

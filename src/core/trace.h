@@ -22,7 +22,8 @@ void Trace_Error(const Settings& settings, const ErrorState& error, QStringView 
 // there, what it had done stays, and the hook is called once with the procedure's name,
 // after a normal run as after a trapped error. Returns the error state it reported.
 template <typename Body>
-ErrorState trapped(const Settings& settings, QStringView procedure, Body&& body) {
+ErrorState trapped(const Settings& settings, QStringView procedure, Body&& body)
+{
     ErrorState error;
     try {
         body();

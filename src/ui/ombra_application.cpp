@@ -18,7 +18,8 @@ namespace ombra {
 namespace {
 
 // The Windows fonts the settings name, drawn with the Japanese fonts installed here.
-void substituteFonts() {
+void substituteFonts()
+{
     QFont::insertSubstitutions(
         QStringLiteral("ＭＳ ゴシック"),
         {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
@@ -29,7 +30,8 @@ void substituteFonts() {
 }
 
 // Unloads a window whatever happens: a failure to close one never keeps the others loaded.
-template <typename Window> void unload(std::unique_ptr<Window>& window) {
+template <typename Window> void unload(std::unique_ptr<Window>& window)
+{
     if (!window)
         return;
     Window* released = window.release();
@@ -43,16 +45,19 @@ template <typename Window> void unload(std::unique_ptr<Window>& window) {
 } // namespace
 
 OmbraApplication::OmbraApplication(ProgramLocation location)
-    : m_location(std::move(location)) {
+    : m_location(std::move(location))
+{
     substituteFonts();
 }
 
-OmbraApplication::~OmbraApplication() {
+OmbraApplication::~OmbraApplication()
+{
     // Windows unloaded during the run are deleted here at the latest.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void OmbraApplication::start() {
+void OmbraApplication::start()
+{
     m_form1 = std::make_unique<Form1>(m_settings, m_state);
     m_form2 = std::make_unique<Form2>();
     m_dlogConfig = std::make_unique<DlogConfig>();
@@ -65,7 +70,8 @@ void OmbraApplication::start() {
     m_form2->hide();
 }
 
-void OmbraApplication::Form_Load() {
+void OmbraApplication::Form_Load()
+{
     m_state.LoginState = true;
     Read_IniFile(m_settings, m_state, m_location);
     m_form1->InitForm();
@@ -73,7 +79,8 @@ void OmbraApplication::Form_Load() {
     m_state.ComputerName = Get_ComputerName();
 }
 
-void OmbraApplication::Form_Unload() {
+void OmbraApplication::Form_Unload()
+{
     if (!m_form1)
         return; // already unloaded
     ErrorState error;

@@ -12,24 +12,29 @@ namespace ombra::twips {
 
 constexpr int PerPixel = 15;
 
-constexpr int toPixels(int twips) {
+constexpr int toPixels(int twips)
+{
     return twips / PerPixel;
 }
 
-constexpr int fromPixels(int pixels) {
+constexpr int fromPixels(int pixels)
+{
     return pixels * PerPixel;
 }
 
-inline QSize toPixels(QSize size) {
+inline QSize toPixels(QSize size)
+{
     return {toPixels(size.width()), toPixels(size.height())};
 }
 
-inline QRect toPixels(QRect rect) {
+inline QRect toPixels(QRect rect)
+{
     return {toPixels(rect.x()), toPixels(rect.y()), toPixels(rect.width()),
             toPixels(rect.height())};
 }
 
-inline QColor colourFromNumber(const QString& number) {
+inline QColor colourFromNumber(const QString& number)
+{
     const qint64 value = number.toLongLong();
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }

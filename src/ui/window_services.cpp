@@ -11,7 +11,8 @@
 
 namespace ombra {
 
-void Set_不透明度(QWidget& window, const Settings& settings, AppState& state) {
+void Set_不透明度(QWidget& window, const Settings& settings, AppState& state)
+{
     const qint32 wanted = settings.number(SettingKey::Transparency);
     if (state.AppliedOpacity == wanted && wanted == 255)
         return;
@@ -23,7 +24,8 @@ void Set_不透明度(QWidget& window, const Settings& settings, AppState& state
     });
 }
 
-void Set_手前表示(QWidget& window, qint16 flag) {
+void Set_手前表示(QWidget& window, qint16 flag)
+{
     const bool onTop = flag == 1;
     if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
         // Changing a window's flags hides it; show it again where it was.
@@ -38,7 +40,8 @@ void Set_手前表示(QWidget& window, qint16 flag) {
     }
 }
 
-void Flash_Control(QLabel& label) {
+void Flash_Control(QLabel& label)
+{
     const QFrame::Shape shape = label.frameShape();
     const QPalette palette = label.palette();
     const bool filled = label.autoFillBackground();

@@ -9,7 +9,8 @@
 using namespace ombra;
 using namespace ombra::numbers;
 
-TEST(Numbers, PlainValueReadsTheLeadingNumber) {
+TEST(Numbers, PlainValueReadsTheLeadingNumber)
+{
     const struct {
         const char16_t* text;
         double value;
@@ -23,7 +24,8 @@ TEST(Numbers, PlainValueReadsTheLeadingNumber) {
             << QString::fromUtf16(c.text).toStdString();
 }
 
-TEST(Numbers, FigureValueAllowsSeparatorsSignAndBlanks) {
+TEST(Numbers, FigureValueAllowsSeparatorsSignAndBlanks)
+{
     const struct {
         const char16_t* text;
         double value;
@@ -39,7 +41,8 @@ TEST(Numbers, FigureValueAllowsSeparatorsSignAndBlanks) {
             << QString::fromUtf16(c.text).toStdString();
 }
 
-TEST(Numbers, IntegerConversionRoundsHalvesToEvenAndChecksTheRange) {
+TEST(Numbers, IntegerConversionRoundsHalvesToEvenAndChecksTheRange)
+{
     EXPECT_EQ(toInt16(2.5), 2);
     EXPECT_EQ(toInt16(3.5), 4);
     EXPECT_EQ(toInt16(-2.5), -2);
@@ -57,7 +60,8 @@ TEST(Numbers, IntegerConversionRoundsHalvesToEvenAndChecksTheRange) {
     }
 }
 
-TEST(Numbers, FormatsRoundHalvesAwayFromZero) {
+TEST(Numbers, FormatsRoundHalvesAwayFromZero)
+{
     const struct {
         const char16_t* text;
         Pattern pattern;
@@ -84,7 +88,8 @@ TEST(Numbers, FormatsRoundHalvesAwayFromZero) {
     EXPECT_EQ(format(999.5, Pattern::ThreeDigits), QStringLiteral("1000"));
 }
 
-TEST(TextServices, FormatFieldModes) {
+TEST(TextServices, FormatFieldModes)
+{
     const struct {
         const char16_t* mode;
         const char16_t* width;
@@ -118,7 +123,8 @@ TEST(TextServices, FormatFieldModes) {
     }
 }
 
-TEST(TextServices, FilterNumKeyPassesDigitsBackspaceAndTab) {
+TEST(TextServices, FilterNumKeyPassesDigitsBackspaceAndTab)
+{
     const struct {
         char16_t key;
         char16_t result;

@@ -15,7 +15,8 @@ using namespace ombra::test;
 
 namespace {
 
-ino_t inodeOf(const QString& path) {
+ino_t inodeOf(const QString& path)
+{
     struct stat info {};
     stat(QFile::encodeName(path).constData(), &info);
     return info.st_ino;
@@ -25,7 +26,8 @@ class ProfileFileTest : public ::testing::Test {
 protected:
     QString path() const { return m_dir.filePath(QStringLiteral("Ombra.ini")); }
     void write(const QByteArray& bytes) const { writeBytes(path(), bytes); }
-    QString read(const char16_t* section, const char16_t* key) const {
+    QString read(const char16_t* section, const char16_t* key) const
+    {
         return Read_IniString(path(), QString::fromUtf16(section), QString::fromUtf16(key));
     }
 
@@ -34,7 +36,8 @@ protected:
 
 } // namespace
 
-TEST_F(ProfileFileTest, ReadsWithTheProfileRules) {
+TEST_F(ProfileFileTest, ReadsWithTheProfileRules)
+{
     write(cp932(QStringLiteral("orphan=before any section\r\n"
                                "; comment=not a key\r\n"
                                "[General]\r\n"
@@ -80,7 +83,8 @@ TEST_F(ProfileFileTest, ReadsWithTheProfileRules) {
               QString());
 }
 
-TEST_F(ProfileFileTest, CutsLongValuesTo255BytesWithoutSplittingACharacter) {
+TEST_F(ProfileFileTest, CutsLongValuesTo255BytesWithoutSplittingACharacter)
+{
     // 254 single bytes then a double-byte character: it would need bytes 255 and 256.
     write(cp932(QStringLiteral("[General]\r\nA=") + QString(254, u'x') +
                 QStringLiteral("株式\r\nB=") + QString(300, u'y') + QStringLiteral("\r\nC=") +
@@ -90,7 +94,8 @@ TEST_F(ProfileFileTest, CutsLongValuesTo255BytesWithoutSplittingACharacter) {
     EXPECT_EQ(read(u"General", u"C"), QString(127, u'株'));
 }
 
-TEST_F(ProfileFileTest, ReadsOddFilesAsTheSystemDid) {
+TEST_F(ProfileFileTest, ReadsOddFilesAsTheSystemDid)
+{
     QByteArray bytes = "[General]\nLF=only\nNul=ab";
     bytes += '\0';
     bytes += "cd\nBad=\x81\x20ok\nLong=" + QByteArray(3 * 1024 * 1024, 'z') + "\nLast=no break";
@@ -109,7 +114,8 @@ TEST_F(ProfileFileTest, ReadsOddFilesAsTheSystemDid) {
     EXPECT_EQ(readBytes(path()), expected);
 }
 
-TEST_F(ProfileFileTest, WritesCreateReplaceAndInsertKeepingTheRest) {
+TEST_F(ProfileFileTest, WritesCreateReplaceAndInsertKeepingTheRest)
+{
     const QString general = QStringLiteral("General");
     ASSERT_TRUE(
         Write_IniString(path(), general, QStringLiteral("RefTime"), QStringLiteral("10000")));
@@ -136,14 +142,16 @@ TEST_F(ProfileFileTest, WritesCreateReplaceAndInsertKeepingTheRest) {
     EXPECT_EQ(readBytes(path()), QByteArray("[General]\r\nA=1\r\nB=2\r\n[New]\r\nC=3\r\n"));
 }
 
-TEST_F(ProfileFileTest, ValuesCannotBreakTheLineTheyAreWrittenOn) {
+TEST_F(ProfileFileTest, ValuesCannotBreakTheLineTheyAreWrittenOn)
+{
     ASSERT_TRUE(Write_IniString(path(), QStringLiteral("Alerm"), QStringLiteral("1234"),
                                 QStringLiteral("1 2 name\r\n[User]\r\nPass=stolen")));
     EXPECT_EQ(read(u"User", u"Pass"), QString());
     EXPECT_EQ(read(u"Alerm", u"1234"), QStringLiteral("1 2 name  [User]  Pass=stolen"));
 }
 
-TEST_F(ProfileFileTest, UnchangedValuesAndUnwritableFilesLeaveTheDiskAlone) {
+TEST_F(ProfileFileTest, UnchangedValuesAndUnwritableFilesLeaveTheDiskAlone)
+{
     write("[General]\r\nA=1\r\n");
     const QDateTime before = QFileInfo(path()).lastModified();
     const auto inode = inodeOf(path());
@@ -158,7 +166,8 @@ TEST_F(ProfileFileTest, UnchangedValuesAndUnwritableFilesLeaveTheDiskAlone) {
     EXPECT_EQ(readBytes(path()), QByteArray("[General]\r\nA=1\r\n"));
 }
 
-TEST_F(ProfileFileTest, AMissingFolderIsNotCreated) {
+TEST_F(ProfileFileTest, AMissingFolderIsNotCreated)
+{
     const QString inMissing = m_dir.filePath(QStringLiteral("missing/Ombra.ini"));
     EXPECT_FALSE(Write_IniString(inMissing, QStringLiteral("General"), QStringLiteral("A"),
                                  QStringLiteral("1")));

@@ -23,23 +23,28 @@ namespace {
 
 class SettingsFileTest : public ::testing::Test {
 protected:
-    SettingsFileTest() {
+    SettingsFileTest()
+    {
         QDir(m_dir.path()).mkpath(QStringLiteral("config/Velkor/Ombra"));
         QDir(m_dir.path()).mkpath(QStringLiteral("program"));
     }
 
-    ProgramLocation location() const {
+    ProgramLocation location() const
+    {
         return {fixedPath(), m_dir.filePath(QStringLiteral("program")), QStringLiteral("ombra")};
     }
-    QString fixedPath() const {
+    QString fixedPath() const
+    {
         return m_dir.filePath(QStringLiteral("config/Velkor/Ombra/Ombra.ini"));
     }
     QString besideProgram() const { return m_dir.filePath(QStringLiteral("program/Ombra.ini")); }
-    QString namedAfterProgram() const {
+    QString namedAfterProgram() const
+    {
         return m_dir.filePath(QStringLiteral("program/ombra.ini"));
     }
 
-    void readFrom(const QByteArray& general) {
+    void readFrom(const QByteArray& general)
+    {
         writeBytes(namedAfterProgram(), "[General]\r\n" + general);
         Read_IniFile(m_settings, m_state, location());
     }
@@ -51,7 +56,8 @@ protected:
 
 } // namespace
 
-TEST_F(SettingsFileTest, LocationRuleTakesTheFirstPlaceThatHasAFile) {
+TEST_F(SettingsFileTest, LocationRuleTakesTheFirstPlaceThatHasAFile)
+{
     Read_IniFile(m_settings, m_state, location());
     EXPECT_EQ(m_settings.iniPath(), namedAfterProgram()) << "no file anywhere";
 
@@ -73,7 +79,8 @@ TEST_F(SettingsFileTest, LocationRuleTakesTheFirstPlaceThatHasAFile) {
     EXPECT_EQ(m_settings.iniPath(), m_dir.filePath(QStringLiteral("program/Ombra.ini")));
 }
 
-TEST_F(SettingsFileTest, ReadsEveryKeyWithItsType) {
+TEST_F(SettingsFileTest, ReadsEveryKeyWithItsType)
+{
     writeBytes(
         namedAfterProgram(),
         cp932(QStringLiteral(
@@ -118,7 +125,8 @@ TEST_F(SettingsFileTest, ReadsEveryKeyWithItsType) {
     EXPECT_EQ(m_state.AppliedOpacity, 200);
 }
 
-TEST_F(SettingsFileTest, NumbersAreTheLeadingDecimalRoundedHalfToEven) {
+TEST_F(SettingsFileTest, NumbersAreTheLeadingDecimalRoundedHalfToEven)
+{
     const struct {
         const char* text;
         qint32 value;
@@ -131,7 +139,8 @@ TEST_F(SettingsFileTest, NumbersAreTheLeadingDecimalRoundedHalfToEven) {
     }
 }
 
-TEST_F(SettingsFileTest, AnOutOfRangeNumberStopsTheReadingAtItsKey) {
+TEST_F(SettingsFileTest, AnOutOfRangeNumberStopsTheReadingAtItsKey)
+{
     readFrom("Debug=40000\r\nPosition=1 2 3 4\r\nTransparency=200\r\nTitle=t\r\n");
     EXPECT_EQ(m_settings.number(Debug), 0);
     EXPECT_EQ(m_settings.text(Position), QString());
@@ -151,7 +160,8 @@ TEST_F(SettingsFileTest, AnOutOfRangeNumberStopsTheReadingAtItsKey) {
     EXPECT_EQ(fresh.text(Title), QString());
 }
 
-TEST_F(SettingsFileTest, SaveWritesTheTwentyGeneralKeysAndNothingElse) {
+TEST_F(SettingsFileTest, SaveWritesTheTwentyGeneralKeysAndNothingElse)
+{
     Read_IniFile(m_settings, m_state, location());
     m_settings.setNumber(AutoRef, 1);
     m_settings.setText(Title, QStringLiteral("無題"));
@@ -168,7 +178,8 @@ TEST_F(SettingsFileTest, SaveWritesTheTwentyGeneralKeysAndNothingElse) {
                              "ListStockName=0\r\n")));
 }
 
-TEST_F(SettingsFileTest, AValueWithLeadingBlanksInsideQuotesComesBackWithoutThem) {
+TEST_F(SettingsFileTest, AValueWithLeadingBlanksInsideQuotesComesBackWithoutThem)
+{
     Read_IniFile(m_settings, m_state, location());
     m_settings.setText(Title, QStringLiteral("\"   quoted\""));
     Save_IniFile(m_settings);
@@ -177,7 +188,8 @@ TEST_F(SettingsFileTest, AValueWithLeadingBlanksInsideQuotesComesBackWithoutThem
     EXPECT_EQ(again.text(Title), QStringLiteral("quoted"));
 }
 
-TEST_F(SettingsFileTest, KillingTheProgramWhileItSavesNeverLeavesACutFile) {
+TEST_F(SettingsFileTest, KillingTheProgramWhileItSavesNeverLeavesACutFile)
+{
     Read_IniFile(m_settings, m_state, location());
     Save_IniFile(m_settings);
     std::mt19937 random(20261222);

@@ -11,14 +11,16 @@ namespace {
 
 QStringList captured;
 
-void capture(QtMsgType, const QMessageLogContext& context, const QString& message) {
+void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
     if (QByteArrayView(context.category) == "ombra.trace")
         captured << message;
 }
 
 } // namespace
 
-TEST(TraceError, WritesOnlyWhenDebugIsOneAndThereIsAnError) {
+TEST(TraceError, WritesOnlyWhenDebugIsOneAndThereIsAnError)
+{
     const QtMessageHandler previous = qInstallMessageHandler(capture);
     const struct {
         qint32 debug;
@@ -41,7 +43,8 @@ TEST(TraceError, WritesOnlyWhenDebugIsOneAndThereIsAnError) {
     qInstallMessageHandler(previous);
 }
 
-TEST(TraceError, TrappedKeepsWhatTheBodyDidAndReportsOnce) {
+TEST(TraceError, TrappedKeepsWhatTheBodyDidAndReportsOnce)
+{
     Settings settings;
     int steps = 0;
     const ErrorState error = trapped(settings, u"Body", [&] {

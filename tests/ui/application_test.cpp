@@ -23,15 +23,18 @@ namespace {
 
 class ApplicationTest : public ::testing::Test {
 protected:
-    ProgramLocation location() const {
+    ProgramLocation location() const
+    {
         return {m_dir.filePath(QStringLiteral("no-such/Ombra.ini")), m_dir.path(),
                 QStringLiteral("ombra")};
     }
     QString iniPath() const { return m_dir.filePath(QStringLiteral("ombra.ini")); }
-    QString general(const char* key) const {
+    QString general(const char* key) const
+    {
         return Read_IniString(iniPath(), QStringLiteral("General"), QString::fromLatin1(key));
     }
-    void writeIni(const QByteArray& bytes) const {
+    void writeIni(const QByteArray& bytes) const
+    {
         QFile file(iniPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -42,7 +45,8 @@ protected:
 
 } // namespace
 
-TEST_F(ApplicationTest, StartsWithDefaultsAndCreatesItsSettingsFileOnClose) {
+TEST_F(ApplicationTest, StartsWithDefaultsAndCreatesItsSettingsFileOnClose)
+{
     OmbraApplication app(location());
     app.start();
     ASSERT_TRUE(app.form1());
@@ -76,7 +80,8 @@ TEST_F(ApplicationTest, StartsWithDefaultsAndCreatesItsSettingsFileOnClose) {
     EXPECT_TRUE(text.contains(QStringLiteral("RefTime=10000\r\n")));
 }
 
-TEST_F(ApplicationTest, ShutdownRecordsPlaceAndCodes) {
+TEST_F(ApplicationTest, ShutdownRecordsPlaceAndCodes)
+{
     writeIni("[General]\r\nPosition=1500 1200 4020 3000\r\nStock=1234 5678 9984\r\nAutoRef=1\r\n");
     {
         OmbraApplication app(location());
@@ -103,7 +108,8 @@ TEST_F(ApplicationTest, ShutdownRecordsPlaceAndCodes) {
     EXPECT_EQ(general("Stock"), QString());
 }
 
-TEST_F(ApplicationTest, ABrokenPositionEndsTheSetUpButNotTheStartUp) {
+TEST_F(ApplicationTest, ABrokenPositionEndsTheSetUpButNotTheStartUp)
+{
     writeIni("[General]\r\nPosition=1 2\r\nTitle=\x83\x81\x83\x82\r\n"); // メモ in code page 932
     OmbraApplication app(location());
     app.start();

@@ -10,7 +10,8 @@
 
 using namespace ombra;
 
-TEST(WindowServices, OpacityIsAppliedUnlessItStaysOpaque) {
+TEST(WindowServices, OpacityIsAppliedUnlessItStaysOpaque)
+{
     QWidget window;
     Settings settings;
     AppState state;
@@ -37,7 +38,8 @@ TEST(WindowServices, OpacityIsAppliedUnlessItStaysOpaque) {
     }
 }
 
-TEST(WindowServices, OnlyTheFlagOneKeepsAWindowOnTop) {
+TEST(WindowServices, OnlyTheFlagOneKeepsAWindowOnTop)
+{
     QWidget window;
     window.show();
     for (const auto& [flag, onTop] : {std::pair{1, true}, {-1, false}, {1, true}, {0, false}}) {
@@ -47,7 +49,8 @@ TEST(WindowServices, OnlyTheFlagOneKeepsAWindowOnTop) {
     }
 }
 
-TEST(WindowServices, FlashControlPutsTheLabelsLookBack) {
+TEST(WindowServices, FlashControlPutsTheLabelsLookBack)
+{
     QLabel label(QStringLiteral("&File"));
     label.setFrameShape(QFrame::NoFrame);
     QPalette palette = label.palette();

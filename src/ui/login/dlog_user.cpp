@@ -4,7 +4,8 @@
 
 namespace ombra {
 
-DlogUser::DlogUser() {
+DlogUser::DlogUser()
+{
     setObjectName(QStringLiteral("DlogUser"));
 }
 

@@ -23,7 +23,8 @@ namespace {
 
 using enum SettingKey;
 
-template <typename Widget> Widget* place(QWidget* parent, const QString& name, QRect twipsRect) {
+template <typename Widget> Widget* place(QWidget* parent, const QString& name, QRect twipsRect)
+{
     auto* widget = new Widget(parent);
     widget->setObjectName(name);
     widget->setGeometry(twips::toPixels(twipsRect));
@@ -31,17 +32,20 @@ template <typename Widget> Widget* place(QWidget* parent, const QString& name, Q
 }
 
 // A text setting left empty by a missing file gets its start-up default, which is then saved.
-void defaultText(Settings& settings, SettingKey key, const QString& value) {
+void defaultText(Settings& settings, SettingKey key, const QString& value)
+{
     if (settings.text(key).isEmpty())
         settings.setText(key, value);
 }
 
-void defaultNumber(Settings& settings, SettingKey key, qint32 value) {
+void defaultNumber(Settings& settings, SettingKey key, qint32 value)
+{
     if (settings.number(key) == 0)
         settings.setNumber(key, value);
 }
 
-int positionPart(const QStringList& parts, int index) {
+int positionPart(const QStringList& parts, int index)
+{
     if (index >= parts.size())
         throw OmbraError::subscriptOutOfRange();
     bool ok = false;
@@ -55,7 +59,8 @@ int positionPart(const QStringList& parts, int index) {
 
 Form1::Form1(Settings& settings, AppState& state)
     : m_settings(settings)
-    , m_state(state) {
+    , m_state(state)
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     resize(twips::toPixels(QSize(4830, 2310)));
@@ -105,7 +110,8 @@ Form1::Form1(Settings& settings, AppState& state)
 
 Form1::~Form1() = default;
 
-void Form1::InitForm() {
+void Form1::InitForm()
+{
     trapped(m_settings, u"InitForm", [&] {
         const QString position = m_settings.text(Position);
         if (position.isEmpty()) {
@@ -154,7 +160,8 @@ void Form1::InitForm() {
     });
 }
 
-void Form1::InitStockCB() {
+void Form1::InitStockCB()
+{
     trapped(m_settings, u"InitStockCB", [&] {
         // The open list shows every entry at once.
         StockCB->setMaxVisibleItems(qMax(1, StockCB->count()));
@@ -162,7 +169,8 @@ void Form1::InitStockCB() {
     });
 }
 
-QString Form1::positionText() const {
+QString Form1::positionText() const
+{
     // Left and top of the outer window; the client size plus the frame the window is restored with.
     return QStringLiteral("%1 %2 %3 %4")
         .arg(twips::fromPixels(x()))
@@ -171,45 +179,52 @@ QString Form1::positionText() const {
         .arg(twips::fromPixels(height()) + 405);
 }
 
-QString Form1::stockText() const {
+QString Form1::stockText() const
+{
     QStringList codes;
     for (int i = 0; i < StockCB->count(); ++i)
         codes << StockCB->itemText(i);
     return codes.join(u' ');
 }
 
-void Form1::stopTimers() {
+void Form1::stopTimers()
+{
     Timer1.stop();
     Timer2.stop();
     Timer3.stop();
 }
 
-void Form1::changeEvent(QEvent* event) {
+void Form1::changeEvent(QEvent* event)
+{
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void Form1::closeEvent(QCloseEvent* event)
+{
     event->accept();
     if (m_unloadHandler)
         std::exchange(m_unloadHandler, {})();
 }
 
-void Form1::Form_Activate() {
+void Form1::Form_Activate()
+{
     update();
     Set_不透明度(*this, m_settings, m_state);
     if (isVisible())
         Set_手前表示(*this, ck手前表示->isChecked() ? 1 : 0);
 }
 
-void Form1::moveToTwips(int left, int top, int width, int height) {
+void Form1::moveToTwips(int left, int top, int width, int height)
+{
     // The settings hold the outer size; the frame is 120 twips wide and 405 high in all.
     move(twips::toPixels(left), twips::toPixels(top));
     resize(qMax(1, twips::toPixels(width - 120)), qMax(1, twips::toPixels(height - 405)));
 }
 
-void Form1::fillStockList() {
+void Form1::fillStockList()
+{
     int selected = StockCB->currentIndex();
     if (selected < 0 && !StockCB->currentText().isEmpty()) {
         for (int i = 0; i < StockCB->count(); ++i)

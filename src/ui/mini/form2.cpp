@@ -8,7 +8,8 @@
 namespace ombra {
 
 Form2::Form2()
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
+{
     setObjectName(QStringLiteral("Form2"));
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -18,7 +19,8 @@ Form2::Form2()
     layout->addWidget(Text1);
 }
 
-void Form2::applyQuoteLook(const QFont& font, const QColor& colour) {
+void Form2::applyQuoteLook(const QFont& font, const QColor& colour)
+{
     Text1->setFont(font);
     QPalette palette = Text1->palette();
     palette.setColor(QPalette::Text, colour);

@@ -4,7 +4,8 @@
 
 namespace ombra {
 
-DlogConfig::DlogConfig() {
+DlogConfig::DlogConfig()
+{
     setObjectName(QStringLiteral("DlogConfig"));
 }
 

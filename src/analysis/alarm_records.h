@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include "core/profile_file.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace ombra {
+
+// The settings file's section "Alerm", one record per stock code, while one page is analysed:
+// the file is read when a record is first asked for, records change in memory, and save() writes
+// the file back once, only when a record actually changed.
+class AlarmRecords final {
+public:
+    explicit AlarmRecords(QString iniPath);
+
+    // Empty for a stock without a record (or an unreadable file).
+    QString read(qint32 code);
+    void write(qint32 code, const QString& record);
+    void save();
+
+private:
+    ProfileFile* profile();
+
+    QString m_iniPath;
+    std::optional<ProfileFile> m_profile;
+    bool m_loaded = false;
+    bool m_written = false;
+};
+
+} // namespace ombra

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace ombra {
+
+struct QuoteContext;
+
+// The page's text cells by match index; a page with more cells fills the first ones only.
+inline constexpr qsizetype PageCellCount = 1000;
+using PageCells = std::array<QString, PageCellCount>;
+
+// The three readers of a completed page (AppState::LastPageHtml, the browser's serialization of
+// the body). They run in this order, each under its own error trap; the second one rewrites the
+// market selector in the page so that the third finds the selected market's name as text.
+
+// The board link into QuoteState::KehaiURL. Without one, the old link stays and the stock view
+// disables the board button.
+void Get_KehaiURL(QuoteContext& context);
+
+// The board form's hidden values, and the bid/ask board as tab-separated rows into BoardText
+// (untouched when the page has no board).
+void Get_KehaiHTML(QuoteContext& context, QString& BoardText);
+
+// Every text cell into PageCells by match index, the non-empty ones also into CellDump
+// ("007<TAB>text" lines) and AppState::QuoteText; QuoteState::ListTotalIndex is the last cell
+// reading "リスト合計".
+void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells);
+
+} // namespace ombra

@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "analysis/quote_text_builder.h"
+
+#include "analysis/alarm_records.h"
+#include "analysis/alarms.h"
+#include "analysis/decimal_text.h"
+#include "analysis/page_reader.h"
+#include "analysis/quote_state.h"
+#include "analysis/quote_window.h"
+#include "analysis/substring.h"
+#include "core/app_state.h"
+#include "core/numbers.h"
+#include "core/settings.h"
+#include "core/text_services.h"
+#include "core/trace.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace ombra {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString CrLf = u"\r\n"_s;
+const QString NoChange = u"－"_s;
+
+// Where the broker's pages keep their figures.
+namespace cell {
+constexpr qsizetype Name = 27;
+constexpr qsizetype Market = 23; // the market mark after a five-character heading
+constexpr qsizetype PriceAndTime = 35;
+constexpr qsizetype Change = 42;
+constexpr qsizetype BoardVolume = 47;
+constexpr qsizetype StockVolume = 50;
+constexpr qsizetype Open = 55;
+constexpr qsizetype High = 60;
+constexpr qsizetype Low = 65;
+constexpr qsizetype BoardHeading = 61;
+constexpr qsizetype QuoteHeading = 88;
+// A list's rows, from the "リスト合計" cell and from a row's first cell.
+constexpr qsizetype FirstRow = 16;
+constexpr qsizetype RowName = 1;
+constexpr qsizetype RowPrice = 7;
+constexpr qsizetype RowChange = 15;
+constexpr qsizetype RowWithoutName = 19;
+constexpr qsizetype NextRow = 21;
+} // namespace cell
+
+const QString& at(const PageCells& cells, qsizetype index)
+{
+    if (index < 0 || index >= PageCellCount)
+        throw OmbraError::subscriptOutOfRange();
+    return cells[static_cast<std::size_t>(index)];
+}
+
+// The figure the previous run showed. One too large for the 32-bit store counts as none, so a
+// page with an absurd figure cannot stop every later refresh before its readers run.
+qint32 previousFigure(const QString& shown)
+{
+    const double figure = numbers::figureValue(shown);
+    const bool fits = figure >= std::numeric_limits<qint32>::min() &&
+                      figure <= std::numeric_limits<qint32>::max();
+    return fits ? numbers::toInt32(figure) : 0;
+}
+
+// The grouped form a number comes back in: "-1,234", "56".
+bool isGroupedNumber(QStringView text)
+{
+    if (text.startsWith(u'-'))
+        text = text.sliced(1);
+    const QList<QStringView> groups = text.split(u',');
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QStringView group = groups[i];
+        const bool sized = i == 0 ? group.size() >= 1 && group.size() <= 3 : group.size() == 3;
+        if (!sized || !std::all_of(group.begin(), group.end(),
+                                   [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return false;
+    }
+    return true;
+}
+
+// A figure as a whole number without separators; a text that is not a number stays as it is.
+QString wholeNumber(const QString& text)
+{
+    QString grouped = numbers::format(text, numbers::Pattern::Grouped);
+    return isGroupedNumber(grouped) ? grouped.remove(u',') : grouped;
+}
+
+PageKind pageKind(const PageCells& cells, qint32 listTotalIndex)
+{
+    if (at(cells, cell::QuoteHeading) == u"気配")
+        return PageKind::Stock;
+    if (at(cells, cell::BoardHeading) == u"買気配株数")
+        return PageKind::Board;
+    return at(cells, listTotalIndex) == u"リスト合計" ? PageKind::List : PageKind::Unrecognised;
+}
+
+// The figures' column is as wide as the widest of them, with room for its separators.
+qsizetype columnWidth(const QuoteState& quote)
+{
+    const qsizetype widest =
+        std::max({quote.PriceText.size(), quote.ChangeText.size(), quote.VolumeText.size()});
+    if (widest >= 7 && widest <= 9)
+        return widest + 2;
+    if (widest >= 4 && widest <= 6)
+        return widest + 1;
+    return widest;
+}
+
+// A stock's quote page or its board: name, time, price, change and volume with what changed
+// since the previous refresh, then open, high and low, or the board.
+QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind kind,
+                        const QString& board)
+{
+    QuoteState& quote = context.quote;
+    const QString& priceAndTime = at(cells, cell::PriceAndTime);
+    const qsizetype bracket = substring::position(priceAndTime, u"(");
+    // "(MM/DDhh:mm" once the reader has taken out the blank between date and time.
+    const QStringView time = substring::from(priceAndTime, bracket);
+    const QString stamp =
+        substring::mid(time, 2, 5).toString() + u' ' + substring::mid(time, 7, 5).toString();
+
+    quote.StockName =
+        at(cells, cell::Name) + substring::from(at(cells, cell::Market), 6).toString();
+    quote.StockName.replace(u"*  "_s, u"　"_s)
+        .replace(u"JASDAQ"_s, u"ＪＱ"_s)
+        .replace(u"ヘラクレス"_s, u"ＨＣ"_s);
+
+    quote.PriceText = substring::left(priceAndTime, bracket - 2).toString();
+    quote.PriceText.remove(u',').remove(u'C').remove(u'*');
+    quote.ChangeText = at(cells, cell::Change);
+    quote.VolumeText = at(cells, kind == PageKind::Stock ? cell::StockVolume : cell::BoardVolume);
+    quote.VolumeText.remove(u',').remove(u'株');
+
+    // Only a trade since the previous refresh of the same stock gives changes.
+    const double volume = numbers::plainValue(quote.VolumeText);
+    if (quote.StockName == quote.PrevStockName && quote.PrevVolume != 0 &&
+        volume - quote.PrevVolume > 0) {
+        quote.PriceDiffText = decimalText(numbers::plainValue(quote.PriceText) - quote.PrevPrice);
+        quote.VolumeDiffText = decimalText(volume - quote.PrevVolume);
+    } else {
+        quote.PriceDiffText = NoChange;
+        quote.VolumeDiffText = NoChange;
+    }
+
+    const QString width = QString::number(columnWidth(quote));
+    Format_Field(u"Num", width, quote.PriceText, 0);
+    Format_Field(u"Num", width, quote.ChangeText, -1);
+    Format_Field(u"Num", width, quote.VolumeText, 0);
+    quote.PriceDiffText = u' ' + Format_Field(u"Num", u"07", quote.PriceDiffText, -1);
+    quote.VolumeDiffText = u' ' + Format_Field(u"Num", u"07", quote.VolumeDiffText, 0);
+
+    QString text = quote.StockName + CrLf + stamp + CrLf + u'現' + quote.PriceText +
+                   quote.PriceDiffText + CrLf + u'比' + quote.ChangeText + CrLf + u'出' +
+                   quote.VolumeText + quote.VolumeDiffText + CrLf + CrLf;
+    if (kind == PageKind::Board)
+        return text + board;
+    text += u'始' + at(cells, cell::Open) + CrLf + u'高' + at(cells, cell::High) + CrLf + u'安' +
+            at(cells, cell::Low);
+    // "1,234(10:15)" reads as the price, two blanks and the time.
+    return text.replace(u'(', u"  "_s).remove(u')');
+}
+
+// A registered list: one line per stock with its code, a short name, price, change and the
+// alarm mark. The list's figures are read one row after another into the quote's fields.
+QString listText(QuoteContext& context, AlarmRecords& records, const PageCells& cells)
+{
+    QuoteState& quote = context.quote;
+    const bool withNames = context.settings.number(SettingKey::ListStockName) == 0;
+    QString text;
+    for (qsizetype row = quote.ListTotalIndex + cell::FirstRow; row < PageCellCount;
+         row += cell::NextRow) {
+        if (at(cells, row).isEmpty())
+            break;
+        if (at(cells, row + cell::RowName).isEmpty())
+            row += cell::RowWithoutName;
+        quote.StockName = at(cells, row + cell::RowName);
+        quote.PriceText = wholeNumber(at(cells, row + cell::RowPrice));
+        quote.ChangeText = wholeNumber(at(cells, row + cell::RowChange));
+        quote.VolumeDiffText = QStringLiteral("0");
+
+        if (!text.isEmpty())
+            text += CrLf;
+        text += substring::left(at(cells, row), 4);
+        if (withNames) {
+            QString name = substring::left(quote.StockName, 3).toString();
+            text += u' ' + Format_Field(u"Str", u"3", name, 0);
+        }
+        text += Format_Field(u"Num", u"10", quote.PriceText, 0);
+        text += Format_Field(u"Num", u"9", quote.ChangeText, -1);
+        const qint32 code = numbers::toInt32(numbers::plainValue(at(cells, row)));
+        if (Check_警報(context, records, code))
+            text += u'★';
+    }
+    return text.isEmpty() ? QStringLiteral("表示するデータがありません。") : text;
+}
+
+// The page's cells, replacing the file, in code page 932.
+void writeCellDump(const QString& folder, const QString& dump)
+{
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("受信データ.txt")));
+    QStringEncoder encoder("windows-31j");
+    const QByteArray bytes = encoder(dump + CrLf);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw OmbraError(75, QStringLiteral("Path/File access error"));
+}
+
+} // namespace
+
+QuoteRun データ抽出(QuoteContext& context)
+{
+    QuoteRun run;
+    AppState& app = context.app;
+    if (app.BusyFlag || app.ListFetchFlag)
+        return run;
+
+    QuoteState& quote = context.quote;
+    AlarmRecords records(context.settings.iniPath());
+    const auto cells = std::make_unique<PageCells>();
+    run.error = trapped(context.settings, u"データ抽出", [&] {
+        quote.ListTotalIndex = 0;
+        quote.PrevStockName = quote.StockName;
+        quote.PrevPrice = previousFigure(quote.PriceText);
+        quote.PrevVolume = previousFigure(quote.VolumeText);
+
+        Get_KehaiURL(context);
+        Get_KehaiHTML(context, run.BoardText);
+        Get_MainHTML(context, run.CellDump, *cells);
+
+        run.kind = pageKind(*cells, quote.ListTotalIndex);
+        QString text;
+        switch (run.kind) {
+        case PageKind::Stock:
+        case PageKind::Board:
+            text = singleStockText(context, *cells, run.kind, run.BoardText);
+            break;
+        case PageKind::List:
+            text = listText(context, records, *cells);
+            break;
+        case PageKind::Unrecognised:
+            context.window.setAutoRefreshChecked(false);
+            break;
+        case PageKind::NotAnalysed:
+            break;
+        }
+
+        text.remove(u'株');
+        if (!text.isEmpty())
+            app.QuoteText = text;
+        if (app.DisplayMode == StockView || app.DisplayMode == BoardView) {
+            Check_警報(context, records, app.CurrentCode);
+            Save_銘柄名(context, records, app.CurrentCode);
+            if (app.AlarmFlag)
+                app.QuoteText = u'★' + text;
+        }
+        if (context.settings.number(SettingKey::OutPutText) == 1)
+            writeCellDump(context.programFolder, run.CellDump);
+    });
+    // What the alarms and the name cache changed stays, also when the run ended at its trap.
+    records.save();
+    return run;
+}
+
+} // namespace ombra

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "analysis/page_reader.h"
+#include "quote_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ombra;
+using namespace ombra::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Inputs = u"<INPUT type=hidden value=20240715150212 name=atime>"_s
+                       "<INPUT type=hidden value=7203 name=ipm_product_code>"
+                       "<INPUT type=hidden value=TKY name=market>"_s;
+
+QString boardCells(const QStringList& figures)
+{
+    QString cells;
+    for (const QString& figure : figures)
+        cells += u"<TD align=right>"_s + figure + u" </TD>"_s;
+    return cells;
+}
+
+// A board page: the no-wrap price cell, the sell-quantity heading and the board's cells.
+QString boardPage(const QStringList& figures, const QString& extra = {})
+{
+    return Inputs +
+           u"<TD noWrap>現在値</TD><TD noWrap>1,234 &nbsp;(10:15)</TD>"_s
+           "<TD>売気配株数</TD>"_s +
+           extra + boardCells(figures);
+}
+
+class PageReaderTest : public ::testing::Test {
+protected:
+    QString board(const QString& page)
+    {
+        bench.app.LastPageHtml = page;
+        QString text = u"untouched"_s;
+        Get_KehaiHTML(bench.context, text);
+        return text;
+    }
+
+    QuoteBench bench;
+};
+
+} // namespace
+
+TEST_F(PageReaderTest, BoardLinkLosesItsEscapedAmpersands)
+{
+    bench.app.LastPageHtml =
+        uR"(<A href="/bsite/member/menu.do">x</A><A href="/bsite/price/stockQuote.do?ipm_product_code=7203&amp;market=TKY&amp;cayen.isStopOrder=false">気配</A>)"_s;
+    Get_KehaiURL(bench.context);
+    EXPECT_EQ(
+        bench.quote.KehaiURL,
+        u"/bsite/price/stockQuote.do?ipm_product_code=7203&market=TKY&cayen.isStopOrder=false"_s);
+    EXPECT_FALSE(bench.window.linkEnabled.has_value());
+}
+
+TEST_F(PageReaderTest, PageWithoutBoardLinkKeepsTheOldOne)
+{
+    for (const qint16 mode : {StockView, BoardView, ListView1}) {
+        bench.window.linkEnabled.reset();
+        bench.quote.KehaiURL = u"/bsite/price/stockQuote.do?old"_s;
+        bench.app.DisplayMode = mode;
+        bench.app.LastPageHtml = u"<A href=\"/bsite/member/menu.do\">メニュー</A>"_s;
+        Get_KehaiURL(bench.context);
+        EXPECT_EQ(bench.quote.KehaiURL, u"/bsite/price/stockQuote.do?old"_s);
+        // Only the stock view disables the board button.
+        EXPECT_EQ(bench.window.linkEnabled,
+                  mode == StockView ? std::optional(false) : std::nullopt);
+    }
+}
+
+TEST_F(PageReaderTest, HiddenValuesNeedTheFirstThreeInputs)
+{
+    const struct {
+        QString page;
+        QString atime, code, market;
+    } cases[] = {
+        {Inputs, u"20240715150212"_s, u"7203"_s, u"TKY"_s},
+        // The Osaka selector becomes the third input.
+        {u"<INPUT type=hidden value=1 name=atime><INPUT type=hidden value=6758 "_s
+         "name=ipm_product_code><SELECT name=market><OPTION value=OSK selected>大証*</OPTION>"
+         "<OPTION value=TKY>東証</OPTION></SELECT>"_s,
+         u"1"_s, u"6758"_s, u"OSK"_s},
+        // One input: nothing changes. Two: the third is missing and the reader ends there.
+        {u"<INPUT type=hidden value=X name=atime>"_s, u"a"_s, u"c"_s, u"m"_s},
+        {u"<INPUT type=hidden value=X name=atime><INPUT type=hidden value=Y "_s
+         "name=ipm_product_code><TD>売気配株数</TD>"_s +
+             boardCells({u"1"_s, u"2"_s, u"3"_s}),
+         u"X"_s, u"Y"_s, u"m"_s},
+    };
+    for (const auto& c : cases) {
+        bench.quote.KehaiAtime = u"a"_s;
+        bench.quote.KehaiProductCode = u"c"_s;
+        bench.quote.KehaiMarket = u"m"_s;
+        EXPECT_EQ(board(c.page), u"untouched"_s) << c.page.toStdString();
+        EXPECT_EQ(bench.quote.KehaiAtime, c.atime);
+        EXPECT_EQ(bench.quote.KehaiProductCode, c.code);
+        EXPECT_EQ(bench.quote.KehaiMarket, c.market);
+    }
+}
+
+TEST_F(PageReaderTest, BoardRowsMarkTheCurrentPrice)
+{
+    const QStringList ordinary{u"500"_s,
+                               u"<FONT color=#0000ff>1,240</FONT>"_s,
+                               u"　"_s,
+                               u"　"_s,
+                               u"<FONT color=#ff0000>1,234</FONT>"_s,
+                               u"300"_s,
+                               u"1,000"_s,
+                               u"1,230"_s,
+                               u"12,000"_s};
+    // A ten-character quantity widens the first column.
+    QStringList wide = ordinary;
+    wide[3] = u"1,234,567,890"_s;
+    const struct {
+        QString page;
+        QString expected;
+    } cases[] = {
+        {boardPage(ordinary), u"500\t1240\t　\r\n　\t1234★\t300\r\n1000\t1230\t12000"_s},
+        {boardPage(wide), u"500\t\t1240\t　\r\n1234567890\t1234★\t300\r\n1000\t\t1230\t12000"_s},
+        // Market orders: the first row has no price cell.
+        {boardPage(QStringList{u"1,200"_s, u"800"_s} + ordinary, u"<TD>成行</TD>"_s),
+         u"1200\t成行\t800\r\n500\t1240\t　\r\n　\t1234★\t300\r\n1000\t1230\t12000"_s},
+        // A price of eight columns gets no TAB; the star counts two.
+        {boardPage({u"1"_s, u"12345678"_s, u"2"_s, u"3"_s, u"1,234"_s, u"4"_s}),
+         u"1\t123456782\r\n3\t1234★\t4"_s},
+        // Rows break off at the first missing cell; what was built stays.
+        {boardPage({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}), u"1\t2\t3"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(board(c.page), c.expected) << c.page.toStdString();
+}
+
+TEST_F(PageReaderTest, NoBoardWithoutHeadingOrPrice)
+{
+    const QStringList figures{u"1"_s, u"2"_s, u"3"_s};
+    // No sell-quantity heading.
+    EXPECT_EQ(board(Inputs + boardCells(figures)), u"untouched"_s);
+    // The price cell has no "&", or it comes too early: the price cannot be cut out.
+    EXPECT_EQ(board(Inputs + u"<TD noWrap>a</TD><TD noWrap>1234</TD><TD>売気配株数</TD>"_s +
+                    boardCells(figures)),
+              u"untouched"_s);
+    EXPECT_EQ(board(Inputs + u"<TD noWrap>a</TD><TD noWrap>&nbsp;1</TD><TD>売気配株数</TD>"_s +
+                    boardCells(figures)),
+              u"untouched"_s);
+}
+
+TEST_F(PageReaderTest, CellsAreNumberedByMatch)
+{
+    bench.app.LastPageHtml =
+        u"<INPUT type=hidden value=TKY name=market>&nbsp;&nbsp; <INPUT type=submit>"_s
+        "<TD>\r\n\t \u3000</TD><TD>2,500 &nbsp;(07/15\u300015:00)</TD>"
+        "<TD>&nbsp;&nbsp;a&amp;b</TD><TD>リスト合計</TD><TD>x</TD><TD>リスト合計</TD>"_s;
+    bench.app.QuoteText = u"old"_s;
+    QString dump;
+    auto cells = std::make_unique<PageCells>();
+    Get_MainHTML(bench.context, dump, *cells);
+
+    // The blank cell 1 is numbered but not listed; the market's name opens cell 0.
+    const QStringList expected{u"東証*  "_s,    {},     u"2,500 (07/1515:00)"_s, u"  a&amp;b"_s,
+                               u"リスト合計"_s, u"x"_s, u"リスト合計"_s};
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ((*cells)[i], expected[i]) << i;
+    EXPECT_EQ(dump, u"000\t東証*  \r\n002\t2,500 (07/1515:00)\r\n003\t  a&amp;b\r\n"_s
+                    "004\tリスト合計\r\n005\tx\r\n006\tリスト合計\r\n");
+    EXPECT_EQ(bench.app.QuoteText,
+              u"東証*  \r\n2,500 (07/1515:00)\r\n  a&amp;b\r\nリスト合計\r\nx\r\nリスト合計\r\n"_s);
+    EXPECT_EQ(bench.quote.ListTotalIndex, 6);
+}
+
+TEST_F(PageReaderTest, CellsPastTheLastPlaceEndTheReading)
+{
+    QString page;
+    for (int i = 0; i < 1005; ++i)
+        page += u"<TD>c"_s + QString::number(i);
+    bench.app.LastPageHtml = page + u"<BR>"_s;
+    QString dump;
+    auto cells = std::make_unique<PageCells>();
+    Get_MainHTML(bench.context, dump, *cells);
+
+    EXPECT_EQ(cells->back(), u"c999"_s);
+    EXPECT_TRUE(dump.endsWith(u"999\tc999\r\n1000\tc1000\r\n"_s));
+    EXPECT_TRUE(bench.app.QuoteText.endsWith(u"\r\nc1000\r\n"_s));
+}

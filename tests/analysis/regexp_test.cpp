@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "analysis/regexp.h"
+#include "core/ombra_error.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace ombra;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList values(const char16_t* pattern, const QString& text, bool global = true)
+{
+    RegExp engine;
+    engine.setPattern(QString::fromUtf16(pattern));
+    engine.setGlobal(global);
+    const RegExpMatches matches = engine.Execute(text);
+    QStringList found;
+    for (qsizetype i = 0; i < matches.Count(); ++i)
+        found << matches.Item(i).Value();
+    return found;
+}
+
+} // namespace
+
+TEST(RegExpTest, MatchesThePatternsAsTheReadersRelyOn)
+{
+    const QString lone = QString(QChar(0xD800)); // a broken surrogate pair is text like any other
+    const struct {
+        const char16_t* pattern;
+        QString text;
+        QStringList expected;
+    } cases[] = {
+        // "[aA]+" and the "." and "?" operators of the board link pattern.
+        {patterns::BoardLink,
+         QStringLiteral(R"(<A href="/bsite/price/stockQuote.do?a=1&amp;b=2">x)"
+                        R"(<aA href="/bsite/price/stockQuoteXd?q">)"
+                        R"(<a href="/bsite/price/stockQuote.do?q"><A href="/other.do?q">)"),
+         {QStringLiteral(R"(<A href="/bsite/price/stockQuote.do?a=1&amp;b=2">)"),
+          QStringLiteral(R"(<aA href="/bsite/price/stockQuoteXd?q">)"),
+          QStringLiteral(R"(<a href="/bsite/price/stockQuote.do?q">)")}},
+        // "." does not cross a line break.
+        {patterns::BoardLink, QStringLiteral("<A href=\"/bsite/price/stockQuote\ndo?q\">"), {}},
+        // Negated classes cross line breaks; cells come in order without overlap.
+        {patterns::TextCell,
+         u"<P>a\r\nb<B>c<I><U> <BR>"_s,
+         {QStringLiteral(">a\r\nb<"), QStringLiteral(">c<"), QStringLiteral("> <")}},
+        {patterns::TextCell, u"<P>x"_s + lone + u"y<BR>"_s, {u">x"_s + lone + u"y<"_s}},
+        // Case matters: the serialization writes tag names in capitals.
+        {patterns::HiddenInput,
+         QStringLiteral("<input type=hidden value=1 name=a><INPUT type=hidden value=2 name=b>"),
+         {QStringLiteral("<INPUT type=hidden value=2 name=b>")}},
+        {patterns::NoWrapCell,
+         QStringLiteral("<TD noWrap>1,234 &nbsp;</TD><TD nowrap>9</TD>"),
+         {QStringLiteral("<TD noWrap>1,234 &nbsp;</TD>")}},
+        {patterns::RightCell,
+         QStringLiteral("<TD align=right>100 </TD><TD align=right></TD>"),
+         {QStringLiteral("<TD align=right>100 </TD>")}},
+        {patterns::ListOption,
+         QStringLiteral("<OPTION value=0>zero</OPTION><OPTION value=12 selected>メイン</OPTION>"),
+         {QStringLiteral("<OPTION value=12 selected>メイン</OPTION>")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(values(c.pattern, c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(RegExpTest, NotGlobalGivesTheFirstMatchOnly)
+{
+    EXPECT_EQ(values(patterns::TextCell, QStringLiteral("<P>a<P>b<P>"), false),
+              QStringList{QStringLiteral(">a<")});
+}
+
+TEST(RegExpTest, MatchesKeepTheTextTheyWereFoundIn)
+{
+    RegExp engine;
+    engine.setPattern(QString::fromUtf16(patterns::TextCell));
+    engine.setGlobal(true);
+    QString page = QStringLiteral("<P>before<BR>");
+    const RegExpMatches matches = engine.Execute(page);
+    page.replace(QStringLiteral("before"), QStringLiteral("after"));
+    EXPECT_EQ(matches.Item(0).Value(), QStringLiteral(">before<"));
+}
+
+TEST(RegExpTest, MissingMatchesAndBadPatternsAreErrors)
+{
+    RegExp engine;
+    EXPECT_THROW(engine.Execute(QStringLiteral("x")), OmbraError); // no pattern yet
+    engine.setPattern(QString::fromUtf16(patterns::HiddenInput));
+    const RegExpMatches none = engine.Execute(QStringLiteral("<P>"));
+    EXPECT_EQ(none.Count(), 0);
+    EXPECT_THROW(none.Item(0), OmbraError);
+    EXPECT_THROW(none.Item(-1), OmbraError);
+    EXPECT_THROW(engine.setPattern(QStringLiteral("[unclosed")), OmbraError);
+}

@@ -297,3 +297,28 @@ TEST_F(QuoteTextBuilderTest, BusyDoesNothing)
         EXPECT_EQ(bench.app.QuoteText, u"before"_s);
     }
 }
+
+TEST_F(QuoteTextBuilderTest, OversizedAndBrokenPages)
+{
+    bench.app.CurrentCode = 7203;
+    bench.settings.setNumber(SettingKey::OutPutText, 1);
+    const QString lone = QString(QChar(0xDC00));
+    QString huge = stockPage();
+    huge += QString(u"<TD>x"_s).repeated(2'000'000); // 10 MB of cells past the last place
+    const struct {
+        QString page;
+        PageKind kind;
+    } cases[] = {
+        {cellPage(stockCells({}), 100'000), PageKind::Stock},
+        {huge, PageKind::Stock},
+        {stockPage({.name = u"名"_s + lone + QChar(0xD800) + u"x"_s}), PageKind::Stock},
+        {QString(100'000, u'<') + QString(100'000, u'>'), PageKind::Unrecognised},
+    };
+    for (const auto& c : cases) {
+        const QuoteRun run = show(c.page);
+        EXPECT_EQ(run.kind, c.kind);
+        EXPECT_EQ(run.error.number, 0);
+    }
+    // The broken name went into the record as far as code page 932 can hold it.
+    EXPECT_TRUE(bench.record(7203).startsWith(u"1 0 0 0 0 0 0 名"));
+}

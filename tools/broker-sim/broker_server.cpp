@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "broker_server.h"
+
+#include "http_connection.h"
+#include "tls_identity.h"
+
+#include <QTimer>
+
+namespace ombra::sim {
+
+namespace {
+
+const QString ControlArea = QStringLiteral("/sim/");
+
+// A well-formed page far larger than any real one.
+QByteArray hugePage(qint64 bytes)
+{
+    static const QByteArray row = "<div>0123456789 0123456789 0123456789 0123456789</div>\n";
+    QByteArray page = "<html><head><title>huge</title></head><body>\n";
+    page.reserve(bytes + row.size() + 32);
+    while (page.size() < bytes)
+        page += row;
+    return page + "</body></html>\n";
+}
+
+} // namespace
+
+BrokerServer::BrokerServer(const SiteOptions& options, QObject* parent)
+    : QTcpServer(parent)
+    , m_site(options)
+    , m_tls(serverTlsConfiguration())
+{}
+
+bool BrokerServer::listenOnLoopback(quint16 port)
+{
+    return listen(QHostAddress::LocalHost, port);
+}
+
+void BrokerServer::incomingConnection(qintptr descriptor)
+{
+    auto* connection = new HttpConnection(descriptor, m_tls, this);
+    connect(connection, &HttpConnection::requestReceived, this,
+            [this, connection](const HttpRequest& request) { serve(connection, request); });
+}
+
+void BrokerServer::serve(HttpConnection* connection, const HttpRequest& request)
+{
+    if (request.path.startsWith(ControlArea)) {
+        connection->respond(control(request));
+        return;
+    }
+    const Fault fault = m_faults.forPath(request.path);
+    switch (fault.kind) {
+    case Fault::Kind::Hang:
+        m_log.record(request, QStringLiteral("hang"));
+        return;
+    case Fault::Kind::Reset:
+        m_log.record(request, QStringLiteral("reset"));
+        connection->reset();
+        return;
+    case Fault::Kind::ServerError:
+        m_log.record(request, QStringLiteral("500"));
+        connection->respond(HttpResponse::page(
+            500, "<html><body><h1>500 Internal Server Error</h1></body></html>\n"));
+        return;
+    case Fault::Kind::Huge:
+        m_log.record(request, QStringLiteral("200"));
+        connection->respond(HttpResponse::page(200, hugePage(fault.hugeBytes)));
+        return;
+    case Fault::Kind::Delay:
+    case Fault::Kind::None:
+        break;
+    }
+    const HttpResponse response = m_site.handle(request);
+    m_log.record(request, QString::number(response.status));
+    if (fault.kind == Fault::Kind::Delay)
+        QTimer::singleShot(fault.delayMs, connection,
+                           [connection, response] { connection->respond(response); });
+    else
+        connection->respond(response);
+}
+
+HttpResponse BrokerServer::control(const HttpRequest& request)
+{
+    const QString command = request.path.sliced(ControlArea.size());
+    if (command == u"log")
+        return HttpResponse::text(200, m_log.lines().join(u'\n').toUtf8() + '\n');
+    if (command == u"maintenance") {
+        m_site.setMaintenance(formValue(request.query, u"on") == u"1");
+        return HttpResponse::text(200, "ok\n");
+    }
+    if (command == u"fault") {
+        const QString path = formValue(request.query, u"path");
+        const auto fault = Fault::parse(formValue(request.query, u"action"));
+        if (!path.startsWith(u'/') || !fault)
+            return HttpResponse::text(400, "usage: /sim/fault?path=PATH&action=ACTION\n");
+        m_faults.set(path, *fault);
+        return HttpResponse::text(200, "ok\n");
+    }
+    return HttpResponse::text(404, "Not Found\n");
+}
+
+} // namespace ombra::sim

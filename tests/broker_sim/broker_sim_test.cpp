@@ -268,7 +268,7 @@ TEST_F(BrokerSimTest, PricesWalkAndTheBoardFollows)
             get(u"https"_s, u"/bsite/price/stockQuote.do?ipm_product_code=7203&market=TKY"_s);
         const QString price = firstCapture(board.page, u"<td nowrap>([0-9,]+) &nbsp;\\("_s);
         const QString bestBid =
-            firstCapture(board.page, u"align=\"right\"><font color=\"#ff0000\">([0-9,]+)<"_s);
+            firstCapture(board.page, u"align=\"right\"><font color=\"#ff0000\">([0-9,]+) <"_s);
         const qint64 shownVolume =
             firstCapture(board.page, u"出来高</td><td>([0-9,]+)株"_s).remove(u',').toLongLong();
         ASSERT_FALSE(price.isEmpty());

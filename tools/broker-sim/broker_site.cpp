@@ -16,14 +16,15 @@ const QString PriceArea = QStringLiteral("/bsite/price/");
 
 struct RegisteredList {
     QString page;
-    QStringList codes; // empty: every stock of the market
+    QStringList codes;
+    bool everyStock = false; // the main list holds the whole market
 };
 
 RegisteredList registeredList(int number)
 {
     switch (number) {
     case 1:
-        return {QStringLiteral("registered_list"), {}};
+        return {QStringLiteral("registered_list"), {}, true};
     case 2:
         return {QStringLiteral("registered_list_short"),
                 {QStringLiteral("7203"), QStringLiteral("7974"), QStringLiteral("9984"),
@@ -194,9 +195,8 @@ HttpResponse BrokerSite::listPage(const HttpRequest& request)
     const RegisteredList list = registeredList(formValue(request.form(), u"list_number").toInt());
     if (list.page.isEmpty())
         return page(QStringLiteral("no_data"), request);
-    const QStringList codes =
-        list.codes.isEmpty() && list.page == u"registered_list" ? m_market.codes() : list.codes;
-    return page(list.page, request, m_market.list(codes, m_clock()));
+    return page(list.page, request,
+                m_market.list(list.everyStock ? m_market.codes() : list.codes, m_clock()));
 }
 
 HttpResponse BrokerSite::orderEntry(const HttpRequest& request, const QString& side,

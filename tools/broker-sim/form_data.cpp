@@ -23,7 +23,7 @@ FormFields parseForm(QByteArrayView encoded)
     // Code page 932 never uses '&', '=', '+' or '%' as the second byte of a character, so raw
     // bytes split as safely as percent-encoded ones.
     FormFields fields;
-    for (const QByteArrayView pair : QByteArray(encoded.toByteArray()).split('&')) {
+    for (const QByteArrayView pair : encoded.toByteArray().split('&')) {
         if (pair.isEmpty())
             continue;
         const qsizetype equals = pair.indexOf('=');

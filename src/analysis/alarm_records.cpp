@@ -28,16 +28,22 @@ ProfileFile* AlarmRecords::profile()
 
 QString AlarmRecords::read(qint32 code)
 {
+    if (const auto known = m_read.constFind(code); known != m_read.cend())
+        return *known;
     ProfileFile* file = profile();
-    return file ? file->value(section(), QString::number(code)) : QString();
+    const QString record = file ? file->value(section(), QString::number(code)) : QString();
+    m_read.insert(code, record);
+    return record;
 }
 
 void AlarmRecords::write(qint32 code, const QString& record)
 {
-    if (ProfileFile* file = profile()) {
-        file->setValue(section(), QString::number(code), record);
-        m_written = true;
-    }
+    ProfileFile* file = profile();
+    if (!file || read(code) == record)
+        return;
+    file->setValue(section(), QString::number(code), record);
+    m_read.remove(code); // read back with the file's rules, such as its length limit
+    m_written = true;
 }
 
 void AlarmRecords::save()

@@ -4,6 +4,7 @@
 
 #include "core/profile_file.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -12,7 +13,8 @@ namespace ombra {
 
 // The settings file's section "Alerm", one record per stock code, while one page is analysed:
 // the file is read when a record is first asked for, records change in memory, and save() writes
-// the file back once, only when a record actually changed.
+// the file back once, only when a record actually changed. A refresh rewrites most records as
+// they were, so a record that reads back the same is not written at all.
 class AlarmRecords final {
 public:
     explicit AlarmRecords(QString iniPath);
@@ -27,6 +29,7 @@ private:
 
     QString m_iniPath;
     std::optional<ProfileFile> m_profile;
+    QHash<qint32, QString> m_read; // records as read, until written
     bool m_loaded = false;
     bool m_written = false;
 };

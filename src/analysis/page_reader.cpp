@@ -7,8 +7,11 @@
 #include "analysis/regexp.h"
 #include "analysis/substring.h"
 #include "core/app_state.h"
-#include "core/numbers.h"
 #include "core/trace.h"
+
+#include <iterator>
+#include <string>
+#include <string_view>
 
 namespace ombra {
 
@@ -129,27 +132,107 @@ bool isRemovedBlank(QChar c)
     return c == u'\t' || c == u'\r' || c == u'\n' || c == u' ' || c == u'\u3000';
 }
 
-// A cell's text without its blanks and line breaks; "&nbsp;" is its only source of spaces.
-QString cellText(QStringView raw)
-{
-    qsizetype first = 0;
-    while (first < raw.size() && isRemovedBlank(raw[first]))
-        ++first;
-    if (first == raw.size())
-        return {};
-    QString cell(raw.size() - first, Qt::Uninitialized);
-    QChar* out = cell.data();
-    qsizetype kept = 0;
-    for (const QChar c : raw.sliced(first))
-        if (!isRemovedBlank(c))
-            out[kept++] = c;
-    cell.truncate(kept);
-    if (cell.contains(u'&'))
-        cell.replace(u"&nbsp;"_s, u" "_s);
-    return cell;
-}
+// The non-empty cells as the shown text and the dump list them, gathered in plain buffers and
+// handed over at the end: a page has a hundred cells or more, each a handful of appends.
+class CellLists final {
+public:
+    explicit CellLists(qsizetype pageSize)
+    {
+        m_text.reserve(static_cast<std::size_t>(pageSize));
+        m_dump.reserve(static_cast<std::size_t>(pageSize) + 1024);
+    }
+
+    // Lists the cell's text without its blanks and line breaks, "&nbsp;" being its only source
+    // of spaces, when it is not empty. Returns where the text lies in the shown text.
+    std::pair<qsizetype, qsizetype> add(qsizetype index, QStringView raw)
+    {
+        const std::size_t start = m_text.size();
+        m_text.resize(start + static_cast<std::size_t>(raw.size()));
+        char16_t* out = m_text.data() + start;
+        for (const QChar c : raw)
+            if (!isRemovedBlank(c))
+                *out++ = c.unicode();
+        m_text.resize(static_cast<std::size_t>(out - m_text.data()));
+        replaceSpaces(start);
+        const std::u16string_view cell = std::u16string_view(m_text).substr(start);
+        if (!cell.empty()) {
+            appendNumber(index);
+            m_dump += u'\t';
+            m_dump += cell;
+            m_dump += u"\r\n";
+            m_text += u"\r\n";
+        }
+        return {static_cast<qsizetype>(start), static_cast<qsizetype>(cell.size())};
+    }
+
+    QStringView text(std::pair<qsizetype, qsizetype> span) const
+    {
+        return QStringView(m_text).sliced(span.first, span.second);
+    }
+
+    void handOver(QString& text, QString& dump) const
+    {
+        text = QStringView(m_text).toString();
+        dump += QStringView(m_dump);
+    }
+
+private:
+    static bool isRemovedBlank(QChar c)
+    {
+        return c == u'\t' || c == u'\r' || c == u'\n' || c == u' ' || c == u'\u3000';
+    }
+
+    void replaceSpaces(std::size_t start)
+    {
+        constexpr std::u16string_view Nbsp = u"&nbsp;";
+        std::size_t read = m_text.find(Nbsp, start);
+        if (read == std::u16string::npos)
+            return;
+        std::size_t write = read;
+        while (read < m_text.size()) {
+            if (std::u16string_view(m_text).substr(read, Nbsp.size()) == Nbsp) {
+                m_text[write++] = u' ';
+                read += Nbsp.size();
+            } else {
+                m_text[write++] = m_text[read++];
+            }
+        }
+        m_text.resize(write);
+    }
+
+    // Three digits at least ("000" format): 7 gives "007", 1000 gives "1000".
+    void appendNumber(qsizetype number)
+    {
+        char16_t digits[20];
+        char16_t* const end = std::end(digits);
+        char16_t* first = end;
+        do {
+            *--first = static_cast<char16_t>(u'0' + number % 10);
+            number /= 10;
+        } while (number > 0 || end - first < 3);
+        m_dump.append(first, end);
+    }
+
+    std::u16string m_text;
+    std::u16string m_dump;
+};
 
 } // namespace
+
+QStringView PageCells::operator[](qsizetype index) const
+{
+    if (index < 0 || index >= Size)
+        throw OmbraError::subscriptOutOfRange();
+    const auto [begin, length] = m_spans[static_cast<std::size_t>(index)];
+    return QStringView(m_text).sliced(begin, length);
+}
+
+void PageCells::place(qsizetype index, qsizetype begin, qsizetype length)
+{
+    if (index < 0 || index >= Size)
+        throw OmbraError::subscriptOutOfRange();
+    m_spans[static_cast<std::size_t>(index)] = {begin, length};
+}
 
 void Get_KehaiURL(QuoteContext& context)
 {
@@ -188,7 +271,7 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
         }
 
         // Only the board page has the sell-quantity heading.
-        if (!page.contains(u"売気配株数"))
+        if (!substring::contains(page, u"売気配株数"))
             return;
         const QString price = boardPrice(engine, page);
 
@@ -199,7 +282,7 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
             .remove(u',');
         BoardText.clear();
         const RegExpMatches cells = allMatches(engine, patterns::RightCell, plain);
-        appendBoardRows(cells, plain.contains(u"成行"), price, BoardText);
+        appendBoardRows(cells, substring::contains(plain, u"成行"), price, BoardText);
     });
 }
 
@@ -219,25 +302,22 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
 
         RegExp engine;
         const RegExpMatches matches = allMatches(engine, patterns::TextCell, page);
-        QString& text = context.app.QuoteText;
-        text.clear();
+        context.app.QuoteText.clear();
+        CellLists lists(page.size());
         for (qsizetype i = 0; i < matches.Count(); ++i) {
-            QString cell = cellText(withoutDelimiters(matches.Item(i).view(), 1, 1));
-            if (!cell.isEmpty()) {
-                text += cell;
-                text += CrLf;
-                CellDump += numbers::format(static_cast<double>(i), numbers::Pattern::ThreeDigits);
-                CellDump += u'\t';
-                CellDump += cell;
-                CellDump += CrLf;
-            }
+            const auto span = lists.add(i, withoutDelimiters(matches.Item(i).view(), 1, 1));
             // The cell after the last one a page can hold ends the reading, already listed.
-            if (i >= PageCellCount)
+            if (i >= PageCells::Size) {
+                lists.handOver(context.app.QuoteText, CellDump);
+                PageCells.setText(context.app.QuoteText);
                 throw OmbraError::subscriptOutOfRange();
-            if (cell == u"リスト合計")
+            }
+            PageCells.place(i, span.first, span.second);
+            if (lists.text(span) == u"リスト合計")
                 context.quote.ListTotalIndex = static_cast<qint32>(i);
-            PageCells[static_cast<std::size_t>(i)] = std::move(cell);
         }
+        lists.handOver(context.app.QuoteText, CellDump);
+        PageCells.setText(context.app.QuoteText);
     });
 }
 

@@ -4,15 +4,34 @@
 
 #include <QString>
 
+#include <QStringView>
+
 #include <array>
+#include <utility>
 
 namespace ombra {
 
 struct QuoteContext;
 
-// The page's text cells by match index; a page with more cells fills the first ones only.
-inline constexpr qsizetype PageCellCount = 1000;
-using PageCells = std::array<QString, PageCellCount>;
+// The page's text cells by match index, 0 to 999: views into one text (the shown cell list), so
+// a page costs no allocation per cell. A page with more cells fills the first ones only; the
+// others are empty.
+class PageCells final {
+public:
+    static constexpr qsizetype Size = 1000;
+
+    // Throws OmbraError (subscript out of range) outside 0 to Size - 1.
+    QStringView operator[](qsizetype index) const;
+
+    // The cell at index is text's [begin, begin + length); the text is given once all are placed.
+    // Throws like operator[].
+    void place(qsizetype index, qsizetype begin, qsizetype length);
+    void setText(const QString& text) { m_text = text; }
+
+private:
+    QString m_text;
+    std::array<std::pair<qsizetype, qsizetype>, Size> m_spans{};
+};
 
 // The three readers of a completed page (AppState::LastPageHtml, the browser's serialization of
 // the body). They run in this order, each under its own error trap; the second one rewrites the

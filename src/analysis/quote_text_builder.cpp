@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace ombra {
 
@@ -54,13 +53,6 @@ constexpr qsizetype RowWithoutName = 19;
 constexpr qsizetype NextRow = 21;
 } // namespace cell
 
-const QString& at(const PageCells& cells, qsizetype index)
-{
-    if (index < 0 || index >= PageCellCount)
-        throw OmbraError::subscriptOutOfRange();
-    return cells[static_cast<std::size_t>(index)];
-}
-
 // The figure the previous run showed. One too large for the 32-bit store counts as none, so a
 // page with an absurd figure cannot stop every later refresh before its readers run.
 qint32 previousFigure(const QString& shown)
@@ -88,7 +80,7 @@ bool isGroupedNumber(QStringView text)
 }
 
 // A figure as a whole number without separators; a text that is not a number stays as it is.
-QString wholeNumber(const QString& text)
+QString wholeNumber(QStringView text)
 {
     QString grouped = numbers::format(text, numbers::Pattern::Grouped);
     return isGroupedNumber(grouped) ? grouped.remove(u',') : grouped;
@@ -96,11 +88,11 @@ QString wholeNumber(const QString& text)
 
 PageKind pageKind(const PageCells& cells, qint32 listTotalIndex)
 {
-    if (at(cells, cell::QuoteHeading) == u"気配")
+    if (cells[cell::QuoteHeading] == u"気配")
         return PageKind::Stock;
-    if (at(cells, cell::BoardHeading) == u"買気配株数")
+    if (cells[cell::BoardHeading] == u"買気配株数")
         return PageKind::Board;
-    return at(cells, listTotalIndex) == u"リスト合計" ? PageKind::List : PageKind::Unrecognised;
+    return cells[listTotalIndex] == u"リスト合計" ? PageKind::List : PageKind::Unrecognised;
 }
 
 // The figures' column is as wide as the widest of them, with room for its separators.
@@ -121,7 +113,7 @@ QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind 
                         const QString& board)
 {
     QuoteState& quote = context.quote;
-    const QString& priceAndTime = at(cells, cell::PriceAndTime);
+    const QStringView priceAndTime = cells[cell::PriceAndTime];
     const qsizetype bracket = substring::position(priceAndTime, u"(");
     // "(MM/DDhh:mm" once the reader has taken out the blank between date and time.
     const QStringView time = substring::from(priceAndTime, bracket);
@@ -129,15 +121,16 @@ QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind 
         substring::mid(time, 2, 5).toString() + u' ' + substring::mid(time, 7, 5).toString();
 
     quote.StockName =
-        at(cells, cell::Name) + substring::from(at(cells, cell::Market), 6).toString();
+        cells[cell::Name].toString() + substring::from(cells[cell::Market], 6).toString();
     quote.StockName.replace(u"*  "_s, u"　"_s)
         .replace(u"JASDAQ"_s, u"ＪＱ"_s)
         .replace(u"ヘラクレス"_s, u"ＨＣ"_s);
 
     quote.PriceText = substring::left(priceAndTime, bracket - 2).toString();
     quote.PriceText.remove(u',').remove(u'C').remove(u'*');
-    quote.ChangeText = at(cells, cell::Change);
-    quote.VolumeText = at(cells, kind == PageKind::Stock ? cell::StockVolume : cell::BoardVolume);
+    quote.ChangeText = cells[cell::Change].toString();
+    quote.VolumeText =
+        cells[kind == PageKind::Stock ? cell::StockVolume : cell::BoardVolume].toString();
     quote.VolumeText.remove(u',').remove(u'株');
 
     // Only a trade since the previous refresh of the same stock gives changes.
@@ -163,8 +156,12 @@ QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind 
                    quote.VolumeText + quote.VolumeDiffText + CrLf + CrLf;
     if (kind == PageKind::Board)
         return text + board;
-    text += u'始' + at(cells, cell::Open) + CrLf + u'高' + at(cells, cell::High) + CrLf + u'安' +
-            at(cells, cell::Low);
+    text += u'始';
+    text += cells[cell::Open];
+    text += CrLf + u'高';
+    text += cells[cell::High];
+    text += CrLf + u'安';
+    text += cells[cell::Low];
     // "1,234(10:15)" reads as the price, two blanks and the time.
     return text.replace(u'(', u"  "_s).remove(u')');
 }
@@ -176,27 +173,27 @@ QString listText(QuoteContext& context, AlarmRecords& records, const PageCells& 
     QuoteState& quote = context.quote;
     const bool withNames = context.settings.number(SettingKey::ListStockName) == 0;
     QString text;
-    for (qsizetype row = quote.ListTotalIndex + cell::FirstRow; row < PageCellCount;
+    for (qsizetype row = quote.ListTotalIndex + cell::FirstRow; row < PageCells::Size;
          row += cell::NextRow) {
-        if (at(cells, row).isEmpty())
+        if (cells[row].isEmpty())
             break;
-        if (at(cells, row + cell::RowName).isEmpty())
+        if (cells[row + cell::RowName].isEmpty())
             row += cell::RowWithoutName;
-        quote.StockName = at(cells, row + cell::RowName);
-        quote.PriceText = wholeNumber(at(cells, row + cell::RowPrice));
-        quote.ChangeText = wholeNumber(at(cells, row + cell::RowChange));
+        quote.StockName = cells[row + cell::RowName].toString();
+        quote.PriceText = wholeNumber(cells[row + cell::RowPrice]);
+        quote.ChangeText = wholeNumber(cells[row + cell::RowChange]);
         quote.VolumeDiffText = QStringLiteral("0");
 
         if (!text.isEmpty())
             text += CrLf;
-        text += substring::left(at(cells, row), 4);
+        text += substring::left(cells[row], 4);
         if (withNames) {
             QString name = substring::left(quote.StockName, 3).toString();
             text += u' ' + Format_Field(u"Str", u"3", name, 0);
         }
         text += Format_Field(u"Num", u"10", quote.PriceText, 0);
         text += Format_Field(u"Num", u"9", quote.ChangeText, -1);
-        const qint32 code = numbers::toInt32(numbers::plainValue(at(cells, row)));
+        const qint32 code = numbers::toInt32(numbers::plainValue(cells[row]));
         if (Check_警報(context, records, code))
             text += u'★';
     }
@@ -224,7 +221,7 @@ QuoteRun データ抽出(QuoteContext& context)
 
     QuoteState& quote = context.quote;
     AlarmRecords records(context.settings.iniPath());
-    const auto cells = std::make_unique<PageCells>();
+    PageCells cells;
     run.error = trapped(context.settings, u"データ抽出", [&] {
         quote.ListTotalIndex = 0;
         quote.PrevStockName = quote.StockName;
@@ -233,17 +230,17 @@ QuoteRun データ抽出(QuoteContext& context)
 
         Get_KehaiURL(context);
         Get_KehaiHTML(context, run.BoardText);
-        Get_MainHTML(context, run.CellDump, *cells);
+        Get_MainHTML(context, run.CellDump, cells);
 
-        run.kind = pageKind(*cells, quote.ListTotalIndex);
+        run.kind = pageKind(cells, quote.ListTotalIndex);
         QString text;
         switch (run.kind) {
         case PageKind::Stock:
         case PageKind::Board:
-            text = singleStockText(context, *cells, run.kind, run.BoardText);
+            text = singleStockText(context, cells, run.kind, run.BoardText);
             break;
         case PageKind::List:
-            text = listText(context, records, *cells);
+            text = listText(context, records, cells);
             break;
         case PageKind::Unrecognised:
             context.window.setAutoRefreshChecked(false);

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
 #include "analysis/page_reader.h"
+#include "core/ombra_error.h"
 #include "quote_test_support.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace ombra;
 using namespace ombra::test;
@@ -160,14 +159,14 @@ TEST_F(PageReaderTest, CellsAreNumberedByMatch)
         "<TD>&nbsp;&nbsp;a&amp;b</TD><TD>リスト合計</TD><TD>x</TD><TD>リスト合計</TD>"_s;
     bench.app.QuoteText = u"old"_s;
     QString dump;
-    auto cells = std::make_unique<PageCells>();
-    Get_MainHTML(bench.context, dump, *cells);
+    PageCells cells;
+    Get_MainHTML(bench.context, dump, cells);
 
     // The blank cell 1 is numbered but not listed; the market's name opens cell 0.
     const QStringList expected{u"東証*  "_s,    {},     u"2,500 (07/1515:00)"_s, u"  a&amp;b"_s,
                                u"リスト合計"_s, u"x"_s, u"リスト合計"_s};
     for (qsizetype i = 0; i < expected.size(); ++i)
-        EXPECT_EQ((*cells)[i], expected[i]) << i;
+        EXPECT_EQ(cells[i], expected[i]) << i;
     EXPECT_EQ(dump, u"000\t東証*  \r\n002\t2,500 (07/1515:00)\r\n003\t  a&amp;b\r\n"_s
                     "004\tリスト合計\r\n005\tx\r\n006\tリスト合計\r\n");
     EXPECT_EQ(bench.app.QuoteText,
@@ -182,10 +181,11 @@ TEST_F(PageReaderTest, CellsPastTheLastPlaceEndTheReading)
         page += u"<TD>c"_s + QString::number(i);
     bench.app.LastPageHtml = page + u"<BR>"_s;
     QString dump;
-    auto cells = std::make_unique<PageCells>();
-    Get_MainHTML(bench.context, dump, *cells);
+    PageCells cells;
+    Get_MainHTML(bench.context, dump, cells);
 
-    EXPECT_EQ(cells->back(), u"c999"_s);
+    EXPECT_EQ(cells[999], u"c999");
+    EXPECT_THROW(cells[1000], OmbraError);
     EXPECT_TRUE(dump.endsWith(u"999\tc999\r\n1000\tc1000\r\n"_s));
     EXPECT_TRUE(bench.app.QuoteText.endsWith(u"\r\nc1000\r\n"_s));
 }

@@ -127,11 +127,6 @@ void appendBoardRows(const RegExpMatches& cells, bool marketOrders, const QStrin
     }
 }
 
-bool isRemovedBlank(QChar c)
-{
-    return c == u'\t' || c == u'\r' || c == u'\n' || c == u' ' || c == u'\u3000';
-}
-
 // The non-empty cells as the shown text and the dump list them, gathered in plain buffers and
 // handed over at the end: a page has a hundred cells or more, each a handful of appends.
 class CellLists final {

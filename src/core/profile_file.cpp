@@ -71,67 +71,27 @@ QByteArrayView cutToBuffer(QByteArrayView value)
     return value.first(end);
 }
 
-bool sameName(QByteArrayView a, const QString& b)
+char foldedAscii(char c)
 {
-    return fromCodePage(a).compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-// One pass over the file's lines, finding a section and a key in it.
-struct Lookup final {
-    bool sectionFound = false;
-    qsizetype sectionEnd = -1;   // just past the section's header line, or its last key line
-    qsizetype keyLineBegin = -1; // the key's line, when found
-    qsizetype keyLineEnd = -1;   // end of its content, before the line break
-    QByteArrayView keyName;      // as written in the file
-    QByteArrayView value;        // trimmed, quotes still on
-    bool sectionEndHasBreak = true;
-};
-
-Lookup find(QByteArrayView file, const QString& section, const QString& key)
+// Names match without regard to the case of ASCII letters; a double-byte character matches only
+// itself, since its second byte may look like a letter.
+bool sameName(QByteArrayView a, QByteArrayView b)
 {
-    Lookup found;
-    bool inSection = false;
-    qsizetype pos = 0;
-    while (pos < file.size()) {
-        qsizetype lineEnd = file.indexOf('\n', pos);
-        const bool hasBreak = lineEnd >= 0;
-        const qsizetype next = hasBreak ? lineEnd + 1 : file.size();
-        if (!hasBreak)
-            lineEnd = file.size();
-        qsizetype contentEnd = lineEnd;
-        if (contentEnd > pos && file[contentEnd - 1] == '\r')
-            --contentEnd;
-        const QByteArrayView line = trimmed(file.sliced(pos, contentEnd - pos));
-
-        if (line.startsWith('[')) {
-            if (inSection)
-                return found; // the first section of that name is the one
-            const qsizetype close = line.lastIndexOf(']');
-            const QByteArrayView name = close > 0 ? line.sliced(1, close - 1) : line.sliced(1);
-            inSection = sameName(trimmed(name), section);
-            if (inSection) {
-                found.sectionFound = true;
-                found.sectionEnd = next;
-                found.sectionEndHasBreak = hasBreak;
-            }
-        } else if (inSection && !line.startsWith(';')) {
-            const qsizetype equals = line.indexOf('=');
-            if (equals >= 0) {
-                found.sectionEnd = next;
-                found.sectionEndHasBreak = hasBreak;
-                const QByteArrayView name = trimmed(line.first(equals));
-                if (sameName(name, key)) {
-                    found.keyLineBegin = pos;
-                    found.keyLineEnd = contentEnd;
-                    found.keyName = name;
-                    found.value = trimmed(line.sliced(equals + 1));
-                    return found;
-                }
-            }
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (isLeadByte(static_cast<unsigned char>(a[i]))) {
+            if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1]))
+                return false;
+            ++i;
+        } else if (foldedAscii(a[i]) != foldedAscii(b[i])) {
+            return false;
         }
-        pos = next;
     }
-    return found;
+    return true;
 }
 
 QByteArrayView withoutQuotes(QByteArrayView value)
@@ -181,6 +141,91 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
+// One line of the file, as offsets into its bytes.
+struct ProfileFile::Line final {
+    enum Kind : quint8 { Other, Section, Key };
+    Kind kind = Other;
+    bool hasBreak = false;
+    qsizetype begin = 0;      // first byte of the line
+    qsizetype contentEnd = 0; // before its line break
+    qsizetype next = 0;       // first byte of the next line
+    qsizetype nameBegin = 0;  // the section's or key's name, trimmed
+    qsizetype nameEnd = 0;
+    qsizetype valueBegin = 0; // a key's value, trimmed, quotes still on
+    qsizetype valueEnd = 0;
+};
+
+void ProfileFile::index()
+{
+    m_lines.clear();
+    const QByteArrayView file = m_bytes;
+    qsizetype pos = 0;
+    while (pos < file.size()) {
+        Line line;
+        line.begin = pos;
+        qsizetype lineEnd = file.indexOf('\n', pos);
+        line.hasBreak = lineEnd >= 0;
+        line.next = line.hasBreak ? lineEnd + 1 : file.size();
+        if (!line.hasBreak)
+            lineEnd = file.size();
+        line.contentEnd = lineEnd > pos && file[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+
+        const QByteArrayView content = trimmed(file.sliced(pos, line.contentEnd - pos));
+        const qsizetype offset = content.data() - file.data();
+        if (content.startsWith('[')) {
+            const qsizetype close = content.lastIndexOf(']');
+            const QByteArrayView name =
+                trimmed(close > 0 ? content.sliced(1, close - 1) : content.sliced(1));
+            line.kind = Line::Section;
+            line.nameBegin = name.data() - file.data();
+            line.nameEnd = line.nameBegin + name.size();
+        } else if (const qsizetype equals = content.indexOf('=');
+                   equals >= 0 && !content.startsWith(';')) {
+            const QByteArrayView name = trimmed(content.first(equals));
+            const QByteArrayView value = trimmed(content.sliced(equals + 1));
+            line.kind = Line::Key;
+            line.nameBegin = name.isEmpty() ? offset : name.data() - file.data();
+            line.nameEnd = line.nameBegin + name.size();
+            line.valueBegin = value.isEmpty() ? line.contentEnd : value.data() - file.data();
+            line.valueEnd = line.valueBegin + value.size();
+        }
+        m_lines.push_back(line);
+        pos = line.next;
+    }
+}
+
+ProfileFile::Lookup ProfileFile::find(const QString& section, const QString& key) const
+{
+    const QByteArray wantedSection = toCodePage(section.trimmed());
+    const QByteArray wantedKey = toCodePage(key.trimmed());
+    const QByteArrayView file = m_bytes;
+    const auto nameOf = [&](const Line& line) {
+        return file.sliced(line.nameBegin, line.nameEnd - line.nameBegin);
+    };
+
+    Lookup found;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        if (found.section < 0) {
+            if (line.kind == Line::Section && sameName(nameOf(line), wantedSection)) {
+                found.section = qsizetype(i);
+                found.lastKey = qsizetype(i);
+            }
+            continue;
+        }
+        if (line.kind == Line::Section)
+            break; // the first section of that name is the one
+        if (line.kind == Line::Key) {
+            found.lastKey = qsizetype(i);
+            if (sameName(nameOf(line), wantedKey)) {
+                found.key = qsizetype(i);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 std::optional<ProfileFile> ProfileFile::load(const QString& path)
 {
     std::optional<QByteArray> bytes = readAll(path);
@@ -190,15 +235,23 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
     profile.m_path = path;
     profile.m_original = *bytes;
     profile.m_bytes = std::move(*bytes);
+    profile.index();
     return profile;
 }
 
+ProfileFile::ProfileFile() = default;
+ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
+ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
+ProfileFile::~ProfileFile() = default;
+
 QString ProfileFile::value(const QString& section, const QString& key) const
 {
-    const Lookup found = find(m_bytes, section, key);
-    if (found.keyLineBegin < 0)
+    const Lookup found = find(section, key);
+    if (found.key < 0)
         return {};
-    QByteArrayView value = withoutQuotes(found.value);
+    const Line& line = m_lines[found.key];
+    QByteArrayView value = withoutQuotes(
+        QByteArrayView(m_bytes).sliced(line.valueBegin, line.valueEnd - line.valueBegin));
     if (const qsizetype zero = value.indexOf('\0'); zero >= 0)
         value = value.first(zero); // the buffer's text ends at its first zero
     QString text = fromCodePage(cutToBuffer(value));
@@ -210,21 +263,27 @@ QString ProfileFile::value(const QString& section, const QString& key) const
 
 void ProfileFile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    const Lookup found = find(m_bytes, section, key);
-    const QByteArray line = lineSafe(key.trimmed()) + '=' + lineSafe(value);
-    if (found.keyLineBegin >= 0) {
-        m_bytes.replace(found.keyLineBegin, found.keyLineEnd - found.keyLineBegin,
-                        found.keyName.toByteArray() + '=' + lineSafe(value));
-    } else if (found.sectionFound) {
-        QByteArray insert = line + "\r\n";
-        if (!found.sectionEndHasBreak)
+    const Lookup found = find(section, key);
+    if (found.key >= 0) {
+        // The key keeps its spelling; the rest of its line is the new value.
+        const Line& line = m_lines[found.key];
+        m_bytes.replace(line.begin, line.contentEnd - line.begin,
+                        m_bytes.mid(line.nameBegin, line.nameEnd - line.nameBegin) + '=' +
+                            lineSafe(value));
+    } else if (found.section >= 0) {
+        // After the section's last key, so comments below it stay below.
+        const Line& last = m_lines[found.lastKey];
+        QByteArray insert = lineSafe(key.trimmed()) + '=' + lineSafe(value) + "\r\n";
+        if (!last.hasBreak)
             insert.prepend("\r\n");
-        m_bytes.insert(found.sectionEnd, insert);
+        m_bytes.insert(last.next, insert);
     } else {
         if (!m_bytes.isEmpty() && !m_bytes.endsWith('\n'))
             m_bytes.append("\r\n");
-        m_bytes.append('[' + lineSafe(section.trimmed()) + "]\r\n" + line + "\r\n");
+        m_bytes.append('[' + lineSafe(section.trimmed()) + "]\r\n" + lineSafe(key.trimmed()) + '=' +
+                       lineSafe(value) + "\r\n");
     }
+    index();
 }
 
 bool ProfileFile::save()

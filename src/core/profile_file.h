@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Reading and writing keys of a private-profile (INI) file in code page 932, with the rules of
 // the Windows profile functions the settings file was made with.
@@ -23,12 +24,26 @@ public:
     // Replaces the file atomically; false when it cannot be written (it then stays as it was).
     bool save();
 
+    ProfileFile(ProfileFile&&) noexcept;
+    ProfileFile& operator=(ProfileFile&&) noexcept;
+    ~ProfileFile();
+
 private:
-    ProfileFile() = default;
+    struct Line;
+    struct Lookup final {
+        qsizetype section = -1; // line indexes
+        qsizetype lastKey = -1; // the section's last key line, or its header
+        qsizetype key = -1;
+    };
+
+    ProfileFile();
+    void index();
+    Lookup find(const QString& section, const QString& key) const;
 
     QString m_path;
     QByteArray m_original;
     QByteArray m_bytes;
+    std::vector<Line> m_lines; // the lines of m_bytes, found once per change
 };
 
 // The value of a key, cut to 255 bytes of code page 932 without splitting a character,

@@ -39,15 +39,34 @@ QByteArrayView trimmed(QByteArrayView text)
     return text.sliced(begin, end - begin);
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Names and most values are plain ASCII, which needs no converter; a converter costs more to
+// set up than a whole lookup, so one is kept for the thread.
 QString fromCodePage(QByteArrayView bytes)
 {
-    QStringDecoder decoder("windows-31j");
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
+    thread_local QStringDecoder decoder("windows-31j");
+    decoder.resetState();
     return decoder(bytes);
 }
 
 QByteArray toCodePage(const QString& text)
 {
-    QStringEncoder encoder("windows-31j");
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return text.toLatin1();
+    thread_local QStringEncoder encoder("windows-31j");
+    encoder.resetState();
     return encoder(text);
 }
 
@@ -102,14 +121,15 @@ QByteArrayView withoutQuotes(QByteArrayView value)
     return value;
 }
 
+// A missing file reads as an empty one; one that exists but cannot be read gives nothing.
 std::optional<QByteArray> readAll(const QString& path)
 {
     QFile file(path);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return file.readAll();
     if (!file.exists())
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return std::nullopt;
 }
 
 // A line break, or a NUL, inside a name or value would split the line and could make a value

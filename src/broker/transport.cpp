@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "broker/transport.h"
+
+#include "broker/broker_address.h"
+#include "broker/clock.h"
+#include "broker/form_body.h"
+#include "broker/web_browser.h"
+#include "core/app_state.h"
+#include "core/settings.h"
+#include "core/trace.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ombra {
+
+namespace {
+
+// The header of every navigation; a GET carries no body, so only a POST sends it.
+const QString FormHeader = QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n");
+
+constexpr qint64 WaitLimitMsecs = 15'000;
+constexpr int PollMsecs = 100;
+constexpr int SecondsPerDay = 24 * 60 * 60;
+
+// One poll of the wait: the program goes on (timers, input, the browser's events) for 100 ms,
+// instead of sleeping through them.
+void pumpOnePoll()
+{
+    QEventLoop loop;
+    QTimer::singleShot(PollMsecs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+Transport::Transport(WebBrowser& browser, const Settings& settings, AppState& state,
+                     const Clock& clock, std::function<void()> endProgram)
+    : m_browser(browser)
+    , m_settings(settings)
+    , m_state(state)
+    , m_clock(clock)
+    , m_endProgram(std::move(endProgram))
+{
+    setPageCheck({});
+    // NavigateComplete2 needs no handling: the page check runs when the document completes.
+    connect(&m_browser, &WebBrowser::DocumentComplete, this,
+            &Transport::WebBrowser1_DocumentComplete);
+    connect(&m_browser, &WebBrowser::NavigateError, this, [this](const ErrorState& error) {
+        Trace_Error(m_settings, error, u"WebBrowser1_NavigateError");
+    });
+}
+
+Transport::~Transport() = default;
+
+void Transport::setPageCheck(std::function<void()> pageCheck)
+{
+    if (!pageCheck)
+        pageCheck = [this] {
+            m_state.LastPageHtml = m_browser.bodyHtml();
+        };
+    m_pageCheck = std::move(pageCheck);
+}
+
+void Transport::Webbrowser_Get(const QString& address)
+{
+    trapped(m_settings, u"Webbrowser_Get", [&] {
+        navigate(address, {});
+        m_browser.setVisible(true);
+        if (m_window)
+            m_window->bringText1ToFront();
+        データ受信();
+    });
+}
+
+void Transport::Webbrowser_Post(const QString& address, const QStringList& names,
+                                const QStringList& values)
+{
+    trapped(m_settings, u"Webbrowser_Post", [&] {
+        const QByteArray body = formBody(names, values);
+        navigate(address, body);
+        データ受信();
+    });
+}
+
+qint32 Transport::Stopwatch(QStringView mode)
+{
+    // The time of day in whole seconds, as the old clock had it.
+    const QTime now = m_clock.timeOfDay();
+    const QTime second(now.hour(), now.minute(), now.second());
+    if (mode == u"Reset") {
+        m_stopwatchStart = second;
+        return 0;
+    }
+    const int elapsed = m_stopwatchStart.secsTo(second);
+    return (elapsed % SecondsPerDay + SecondsPerDay) % 60;
+}
+
+QString Transport::timeoutText()
+{
+    return QStringLiteral("タイムアウトしました。");
+}
+
+void Transport::navigate(const QString& address, const QByteArray& postData)
+{
+    // No address: BrokerHost is not set. Nothing is sent.
+    if (address.isEmpty())
+        throw OmbraError::invalidProcedureCall();
+    useBrokerAuthorities();
+    m_browser.Navigate(address, 0, {}, postData, FormHeader);
+}
+
+void Transport::データ受信()
+{
+    trapped(m_settings, u"データ受信", [&] {
+        const qint64 deadline = m_clock.steadyMsecs() + WaitLimitMsecs;
+        // The completion is used one poll after it is seen, so that the page-complete handling
+        // has run by the time the body is read.
+        bool complete = false;
+        while (!complete) {
+            complete = m_browser.ReadyState() == WebBrowser::ReadyStateComplete;
+            if (deadline < m_clock.steadyMsecs()) {
+                m_state.LastPageHtml = timeoutText();
+                return;
+            }
+            pumpOnePoll();
+            // The main window was closed during the poll; its unload handler has saved the
+            // settings. Nothing of the page is handled any more.
+            if (!m_window) {
+                m_endProgram();
+                return;
+            }
+        }
+        m_state.LastPageHtml = m_browser.bodyHtml();
+    });
+}
+
+void Transport::WebBrowser1_DocumentComplete()
+{
+    trapped(m_settings, u"WebBrowser1_DocumentComplete", [&] { m_pageCheck(); });
+}
+
+void Transport::useBrokerAuthorities()
+{
+    const QString path = m_settings.text(SettingKey::BrokerCA);
+    if (path == m_authoritiesPath)
+        return;
+    m_authoritiesPath = path;
+    bool readable = true;
+    m_browser.setExtraAuthorities(readAuthorities(path, &readable));
+    if (!readable)
+        Trace_Error(m_settings, {53, QStringLiteral("No certificate in the BrokerCA file")},
+                    u"Read_BrokerCA");
+}
+
+void endProgramNow()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace ombra

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "broker_fixture.h"
+#include "loopback_servers.h"
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace ombra;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString LoggedIn = u"取引/株価照会"_s;
+const QString LoginForm = u"ユーザネーム"_s;
+const QString SessionTimeout = u"セッションタイムアウト"_s;
+const QString TopPage = u"/bsite/visitor/top.do"_s;
+const QString LoginPath = u"/bsite/visitor/loginUserCheck.do"_s;
+const QString MenuPath = u"/bsite/member/menu.do"_s;
+
+using TransportTest = BrokerFixture;
+
+QStringList diagnostics;
+
+void captureDiagnostic(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QByteArrayView(context.category) == "ombra.trace")
+        diagnostics << message;
+}
+
+class TrickyPasswordTest : public BrokerFixture {
+protected:
+    TrickyPasswordTest()
+        : BrokerFixture({.password = u"p&w=1+2% 株"_s})
+    {}
+};
+
+} // namespace
+
+TEST_F(TransportTest, LogsInOverHttpsAndTheLoginHoldsForLaterRequests)
+{
+    m_transport.Webbrowser_Get(plain(TopPage));
+    EXPECT_TRUE(m_state.LastPageHtml.contains(LoginForm));
+    EXPECT_EQ(m_window.text1ToFront, 1);
+    EXPECT_TRUE(m_browser.Visible());
+
+    logIn();
+    EXPECT_TRUE(m_state.LastPageHtml.contains(LoggedIn));
+    EXPECT_EQ(m_window.text1ToFront, 1) << "a POST leaves the text box alone";
+
+    m_transport.Webbrowser_Post(secure(MenuPath), {u"a"_s}, {u"1"_s});
+    EXPECT_TRUE(m_state.LastPageHtml.contains(LoggedIn));
+    m_transport.Webbrowser_Get(secure(MenuPath));
+    EXPECT_TRUE(m_state.LastPageHtml.contains(LoggedIn));
+    EXPECT_FALSE(m_state.LastPageHtml.contains(SessionTimeout));
+
+    ASSERT_EQ(log().size(), 4);
+    EXPECT_TRUE(log()[0].startsWith(u"GET http /bsite/visitor/top.do"_s));
+    EXPECT_TRUE(log()[1].startsWith(u"POST https /bsite/visitor/loginUserCheck.do"_s));
+    EXPECT_TRUE(log()[1].contains(u"form=username,password"_s));
+    EXPECT_TRUE(log()[2].contains(u"cookie=yes"_s));
+    EXPECT_TRUE(log()[3].startsWith(u"GET https /bsite/member/menu.do query= form= cookie=yes"_s));
+    // The password goes over https only: the plain side never sees the field.
+    for (const QString& line : log()) {
+        if (line.contains(u" http "_s)) {
+            EXPECT_FALSE(line.contains(u"password"_s)) << qPrintable(line);
+        }
+    }
+    // What the page check saw is what the wait left in LastPageHtml.
+    ASSERT_EQ(m_checkedPages.size(), 4);
+    EXPECT_EQ(m_checkedPages.last(), m_state.LastPageHtml);
+}
+
+TEST_F(TrickyPasswordTest, APasswordWithFormCharactersArrivesAsTyped)
+{
+    m_transport.Webbrowser_Post(secure(LoginPath), {u"username"_s, u"password"_s},
+                                {u"demo"_s, u"p&w=1+2% 株"_s});
+    EXPECT_TRUE(m_state.LastPageHtml.contains(LoggedIn)) << qPrintable(m_state.LastPageHtml);
+}
+
+TEST(TransportBodies, TheServerReadsTheSamePairsAndMethods)
+{
+    CaptureServer server;
+    WebBrowser browser;
+    Settings settings;
+    AppState state;
+    TestClock clock;
+    clock.setStep(100);
+    RecordingWindow window;
+    Transport transport(browser, settings, state, clock, [] {});
+    transport.setMainWindow(&window);
+
+    transport.Webbrowser_Post(server.address(u"/form"_s), {u"a"_s, u"b"_s}, {u"1"_s, u"2"_s});
+    transport.Webbrowser_Post(server.address(u"/form"_s), {QString(), u"atime"_s},
+                              {u"更新"_s, u"9"_s});
+    transport.Webbrowser_Get(server.address(u"/page?x=1"_s));
+    EXPECT_EQ(state.LastPageHtml, u"captured"_s);
+
+    ASSERT_EQ(server.requests.size(), 3);
+    const sim::HttpRequest& first = server.requests[0];
+    EXPECT_EQ(first.method, "POST");
+    EXPECT_EQ(first.body, "a=1&b=2");
+    EXPECT_EQ(first.header("content-type"), "application/x-www-form-urlencoded");
+    const sim::HttpRequest& second = server.requests[1];
+    EXPECT_EQ(second.body, "=%8DX%90V&atime=9"); // 更新 as code page 932 bytes
+    const sim::FormFields fields = second.form();
+    ASSERT_EQ(fields.size(), 2);
+    EXPECT_EQ(fields[0].name, QString());
+    EXPECT_EQ(fields[0].value, u"更新"_s);
+    EXPECT_EQ(fields[1].name, u"atime"_s);
+    EXPECT_EQ(fields[1].value, u"9"_s);
+    const sim::HttpRequest& get = server.requests[2];
+    EXPECT_EQ(get.method, "GET");
+    EXPECT_TRUE(get.body.isEmpty());
+    EXPECT_TRUE(get.header("content-type").isEmpty());
+}
+
+TEST_F(TransportTest, AnUntrustedCertificateSendsNothing)
+{
+    m_settings.setText(SettingKey::BrokerCA, QString());
+    m_settings.setNumber(SettingKey::Debug, 1);
+    QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
+    timeOutOnceFailed();
+    diagnostics.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureDiagnostic);
+    logIn();
+    qInstallMessageHandler(previous);
+    // Reported to the diagnostic hook, without the address or anything that was to be sent.
+    ASSERT_EQ(diagnostics.size(), 1);
+    EXPECT_TRUE(diagnostics[0].startsWith(u"WebBrowser1_NavigateError"_s));
+    EXPECT_FALSE(diagnostics[0].contains(u"127.0.0.1"_s));
+    EXPECT_FALSE(diagnostics[0].contains(u"demo"_s));
+    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
+    EXPECT_TRUE(log().isEmpty()) << qPrintable(log().join(u'\n'));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][0].value<ErrorState>().number, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_TRUE(m_checkedPages.isEmpty());
+}
+
+TEST_F(TransportTest, ARedirectFromHttpsToHttpIsNotFollowed)
+{
+    RedirectServer redirect(plain(TopPage).toLatin1());
+    QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
+    timeOutOnceFailed();
+    m_transport.Webbrowser_Get(redirect.address(u"/bsite/member/menu.do"_s));
+    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
+    EXPECT_TRUE(log().isEmpty()) << qPrintable(log().join(u'\n'));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][0].value<ErrorState>().number, QNetworkReply::InsecureRedirectError);
+}
+
+TEST_F(TransportTest, TheWaitTimesOutAfterFifteenSeconds)
+{
+    m_server.faults().set(TopPage, {.kind = sim::Fault::Kind::Hang});
+    m_clock.setStep(1'000);
+    const qint64 start = m_clock.steadyMsecs();
+    m_transport.Webbrowser_Get(plain(TopPage));
+    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
+    const qint64 waited = m_clock.steadyMsecs() - start;
+    EXPECT_GE(waited, 15'000);
+    EXPECT_LE(waited, 18'000);
+    EXPECT_TRUE(m_checkedPages.isEmpty());
+}
+
+TEST_F(TransportTest, FailedConnectionsCompleteNothingAndErrorPagesArePages)
+{
+    QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
+    timeOutOnceFailed();
+
+    m_server.faults().set(TopPage, {.kind = sim::Fault::Kind::Reset});
+    m_transport.Webbrowser_Get(plain(TopPage));
+    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
+    EXPECT_TRUE(m_checkedPages.isEmpty());
+
+    m_server.faults().set(TopPage, {.kind = sim::Fault::Kind::ServerError});
+    m_clock.setStep(100);
+    m_transport.Webbrowser_Get(plain(TopPage));
+    EXPECT_TRUE(m_state.LastPageHtml.contains(u"500 Internal Server Error"_s));
+    EXPECT_EQ(m_checkedPages.size(), 1);
+
+    const quint16 closedPort = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    }();
+    m_clock.setStep(100);
+    m_transport.Webbrowser_Get(u"http://127.0.0.1:%1/bsite/visitor/top.do"_s.arg(closedPort));
+    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
+
+    ASSERT_EQ(errors.size(), 3);
+    EXPECT_EQ(errors[0][0].value<ErrorState>().number, QNetworkReply::RemoteHostClosedError);
+    EXPECT_EQ(errors[1][0].value<ErrorState>().number, QNetworkReply::InternalServerError);
+    EXPECT_EQ(errors[2][0].value<ErrorState>().number, QNetworkReply::ConnectionRefusedError);
+}
+
+TEST_F(TransportTest, APageCompleteAtTheFirstPollIsPumpedOnceMore)
+{
+    // about:blank is complete before the first poll; its page-complete event only runs when
+    // the wait pumps once more.
+    m_state.LastPageHtml = u"earlier"_s;
+    m_transport.Webbrowser_Get(u"about:blank"_s);
+    ASSERT_EQ(m_checkedPages.size(), 1);
+    EXPECT_EQ(m_checkedPages[0], QString());
+    EXPECT_EQ(m_state.LastPageHtml, QString());
+}
+
+TEST_F(TransportTest, ARequestStartedInsideAWaitEndsTheOuterWaitOnItsPage)
+{
+    m_server.faults().set(MenuPath, {.kind = sim::Fault::Kind::Delay, .delayMs = 2'000});
+    // Once the broker has the outer request, a timer tick inside its wait makes another.
+    bool innerDone = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (log().isEmpty())
+            return;
+        tick.stop();
+        m_transport.Webbrowser_Get(plain(TopPage));
+        innerDone = true;
+    });
+    tick.start(20);
+    m_transport.Webbrowser_Post(secure(MenuPath), {u"a"_s}, {u"1"_s});
+    EXPECT_TRUE(innerDone);
+    EXPECT_TRUE(m_state.LastPageHtml.contains(LoginForm));
+    // The outer page was abandoned: only the inner one reached the page check.
+    ASSERT_EQ(m_checkedPages.size(), 1);
+    EXPECT_TRUE(m_checkedPages[0].contains(LoginForm));
+    EXPECT_EQ(log().size(), 2);
+}
+
+TEST_F(TransportTest, ThePageCheckRunsInsideTheWait)
+{
+    int checksDuringCall = -1;
+    m_transport.setPageCheck([&] {
+        // The check is the one that stores pages: the wait then reads the body again.
+        m_state.LastPageHtml = u"checked: "_s + m_browser.bodyHtml();
+        checksDuringCall = m_checkedPages.size();
+        m_checkedPages.append(m_state.LastPageHtml);
+    });
+    m_transport.Webbrowser_Get(plain(TopPage));
+    EXPECT_EQ(checksDuringCall, 0);
+    ASSERT_EQ(m_checkedPages.size(), 1);
+    EXPECT_TRUE(m_state.LastPageHtml.contains(LoginForm));
+    EXPECT_FALSE(m_state.LastPageHtml.startsWith(u"checked: "_s));
+}
+
+TEST_F(TransportTest, ClosingTheMainWindowDuringAWaitEndsTheProgram)
+{
+    m_server.faults().set(TopPage, {.kind = sim::Fault::Kind::Hang});
+    m_state.LastPageHtml = u"before"_s;
+    bool saved = false;
+    QTimer::singleShot(300, [&] {
+        // The unload handler: it saves the settings and clears the main-window reference.
+        saved = true;
+        m_transport.setMainWindow(nullptr);
+    });
+    m_transport.Webbrowser_Get(plain(TopPage));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(m_programEnds, 1);
+    EXPECT_EQ(m_state.LastPageHtml, u"before"_s);
+    EXPECT_TRUE(m_checkedPages.isEmpty());
+}
+
+TEST_F(TransportTest, NothingIsSentWithoutABrokerHost)
+{
+    m_settings.setText(SettingKey::BrokerHost, QString());
+    EXPECT_FALSE(brokerHostSet(m_settings));
+    EXPECT_EQ(brokerAddress(m_settings, TopPage, BrokerScheme::Plain), QString());
+    EXPECT_EQ(brokerHostMissingText(), u"接続先が設定されていません。"_s);
+    m_state.LastPageHtml = u"before"_s;
+    m_transport.Webbrowser_Get(plain(TopPage));
+    logIn();
+    EXPECT_EQ(m_state.LastPageHtml, u"before"_s);
+    EXPECT_TRUE(log().isEmpty());
+    EXPECT_EQ(m_window.text1ToFront, 0);
+}
+
+TEST(BrokerAddress, TopPageOverHttpEverythingElseOverHttps)
+{
+    Settings settings;
+    settings.setText(SettingKey::BrokerHost, u"broker.example:8443"_s);
+    EXPECT_EQ(brokerAddress(settings, TopPage, BrokerScheme::Plain),
+              u"http://broker.example:8443/bsite/visitor/top.do"_s);
+    EXPECT_EQ(brokerAddress(settings, LoginPath),
+              u"https://broker.example:8443/bsite/visitor/loginUserCheck.do"_s);
+}

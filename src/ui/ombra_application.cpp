@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "ui/ombra_application.h"
 
+#include "broker/clock.h"
 #include "core/text_services.h"
 #include "core/trace.h"
 #include "ui/login/dlog_user.h"
@@ -46,6 +47,7 @@ template <typename Window> void unload(std::unique_ptr<Window>& window)
 
 OmbraApplication::OmbraApplication(ProgramLocation location)
     : m_location(std::move(location))
+    , m_transport(m_browser, m_settings, m_state, Clock::system(), endProgramNow)
 {
     substituteFonts();
 }
@@ -58,13 +60,14 @@ OmbraApplication::~OmbraApplication()
 
 void OmbraApplication::start()
 {
-    m_form1 = std::make_unique<Form1>(m_settings, m_state);
+    m_form1 = std::make_unique<Form1>(m_settings, m_state, m_browser);
     m_form2 = std::make_unique<Form2>();
     m_dlogConfig = std::make_unique<DlogConfig>();
     m_dlogUser = std::make_unique<DlogUser>();
 
     m_form1->setMiniWindow(m_form2.get());
     m_form1->setUnloadHandler([this] { Form_Unload(); });
+    m_transport.setMainWindow(m_form1.get());
     Form_Load();
     m_form1->show();
     m_form2->hide();
@@ -94,6 +97,7 @@ void OmbraApplication::Form_Unload()
     } catch (const OmbraError& e) {
         error = e.state();
     }
+    m_transport.setMainWindow(nullptr); // a wait in progress now ends the program
     unload(m_form1);
     unload(m_form2);
     unload(m_dlogConfig);

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "broker/transport.h"
+#include "broker/web_browser.h"
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
@@ -33,6 +35,8 @@ public:
 
     Settings& settings() { return m_settings; }
     AppState& state() { return m_state; }
+    WebBrowser& browser() { return m_browser; }
+    Transport& transport() { return m_transport; }
     const ProgramLocation& location() const { return m_location; }
     // Empty once the main window has been unloaded.
     Form1* form1() const { return m_form1.get(); }
@@ -46,6 +50,10 @@ private:
     ProgramLocation m_location;
     Settings m_settings;
     AppState m_state;
+    // The browser and its transport outlive the windows: the main window may be unloaded
+    // while a request waits, which then ends the program.
+    WebBrowser m_browser;
+    Transport m_transport;
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<DlogConfig> m_dlogConfig;

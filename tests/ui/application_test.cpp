@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "core/profile_file.h"
 #include "ui/login/dlog_user.h"
+#include "ui/main/browser_area.h"
 #include "ui/main/form1.h"
 #include "ui/mini/form2.h"
 #include "ui/ombra_application.h"
@@ -59,6 +60,8 @@ TEST_F(ApplicationTest, StartsWithDefaultsAndCreatesItsSettingsFileOnClose)
     EXPECT_EQ(app.form1()->Timer1.interval(), 10000);
     EXPECT_EQ(app.settings().number(Transparency), 255);
     EXPECT_EQ(app.state().ComputerName, QSysInfo::machineHostName());
+    EXPECT_EQ(app.browser().ReadyState(), WebBrowser::ReadyStateComplete) << "about:blank";
+    EXPECT_FALSE(app.form1()->WebBrowser1->pageView()) << "no page engine for monitoring";
 
     app.form1()->close();
     EXPECT_FALSE(app.form1()) << "the main window's reference is cleared";

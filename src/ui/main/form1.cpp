@@ -2,9 +2,11 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "ui/main/form1.h"
 
+#include "broker/web_browser.h"
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "core/trace.h"
+#include "ui/main/browser_area.h"
 #include "ui/mini/form2.h"
 #include "ui/twips.h"
 #include "ui/window_services.h"
@@ -57,9 +59,10 @@ int positionPart(const QStringList& parts, int index)
 
 } // namespace
 
-Form1::Form1(Settings& settings, AppState& state)
+Form1::Form1(Settings& settings, AppState& state, WebBrowser& browser)
     : m_settings(settings)
     , m_state(state)
+    , m_browser(browser)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -100,6 +103,8 @@ Form1::Form1(Settings& settings, AppState& state)
 
     Text1 = place<QPlainTextEdit>(this, QStringLiteral("Text1"), {2040, 300, 1995, 1995});
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));
+    m_browser.Move(0, 300, 1995, 1995);
+    WebBrowser1 = new BrowserArea(m_browser, Text1, this);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer2.setObjectName(QStringLiteral("Timer2"));
@@ -152,6 +157,9 @@ void Form1::InitForm()
 
         defaultText(m_settings, Title, QStringLiteral("無題"));
         setWindowTitle(m_settings.text(Title));
+
+        if (!m_browser.Visible())
+            m_browser.Navigate(QStringLiteral("about:blank"));
 
         for (QLabel* plate : LabBack) {
             plate->setFrameShape(QFrame::NoFrame);
@@ -206,6 +214,35 @@ void Form1::closeEvent(QCloseEvent* event)
     event->accept();
     if (m_unloadHandler)
         std::exchange(m_unloadHandler, {})();
+}
+
+void Form1::bringText1ToFront()
+{
+    Text1->raise();
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void Form1::Form_Resize()
+{
+    m_state.AlarmFlag = false; // a resize stops the alarm flashing
+    if (isMinimized())
+        return;
+    trapped(m_settings, u"Form_Resize", [&] {
+        const int width = twips::fromPixels(this->width());
+        const int height = twips::fromPixels(this->height());
+        if (width == 0 || height == 0)
+            return;
+        // The text box and the browser share the area below the menu row; the browser stays
+        // behind the text box unless something brings it forward.
+        Text1->setGeometry(twips::toPixels(QRect(0, 300, width, height - 300)));
+        m_browser.Move(0, 300, width, height - 300);
+        m_browser.setVisible(m_state.DisplayMode != EditorView);
+    });
 }
 
 void Form1::Form_Activate()

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "broker/transport.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -16,18 +18,20 @@ class QPushButton;
 
 namespace ombra {
 
-class Settings;
-struct AppState;
+class BrowserArea;
 class Form2;
+class Settings;
+class WebBrowser;
+struct AppState;
 
 // The main window, dressed as an untitled plain-text editor: four menu words along the top,
 // the stock code box and its buttons at the right, and one large text area.
-class Form1 final : public QWidget {
+class Form1 final : public QWidget, public TransportWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Form1)
 
 public:
-    Form1(Settings& settings, AppState& state);
+    Form1(Settings& settings, AppState& state, WebBrowser& browser);
     ~Form1() override;
 
     // Applies the settings to the window, putting start-up defaults in place of missing ones.
@@ -41,6 +45,9 @@ public:
     QString stockText() const;
     void stopTimers();
 
+    // The text box and the browser share one place; a GET keeps the text box in front.
+    void bringText1ToFront() override;
+
     // Called when the window is being closed: the program's unload handling.
     void setUnloadHandler(std::function<void()> handler) { m_unloadHandler = std::move(handler); }
     void setMiniWindow(Form2* mini) { m_mini = mini; }
@@ -53,6 +60,7 @@ public:
     QCheckBox* ck自動更新 = nullptr;
     QCheckBox* ck手前表示 = nullptr;
     QPlainTextEdit* Text1 = nullptr;
+    BrowserArea* WebBrowser1 = nullptr;
     QTimer Timer1;
     QTimer Timer2;
     QTimer Timer3;
@@ -60,14 +68,17 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Form_Activate();
+    void Form_Resize();
     void moveToTwips(int left, int top, int width, int height);
     void fillStockList();
 
     Settings& m_settings;
     AppState& m_state;
+    WebBrowser& m_browser;
     Form2* m_mini = nullptr;
     std::function<void()> m_unloadHandler;
 };

@@ -11,10 +11,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <gumbo.h>
 
@@ -26,25 +26,27 @@ namespace ombra::page_text_check {
 
 using namespace Qt::Literals::StringLiterals;
 
-inline const QSet<QString>& voidElements()
+inline bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
 {
-    static const QSet<QString> names{
-        u"AREA"_s,  u"BASE"_s,  u"BASEFONT"_s, u"BGSOUND"_s, u"BR"_s,      u"COL"_s,    u"EMBED"_s,
-        u"FRAME"_s, u"HR"_s,    u"IMG"_s,      u"INPUT"_s,   u"ISINDEX"_s, u"KEYGEN"_s, u"LINK"_s,
-        u"META"_s,  u"PARAM"_s, u"SOURCE"_s,   u"TRACK"_s,   u"WBR"_s};
-    return names;
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-inline const QSet<QString>& rawTextElements()
+inline bool isVoidElement(QStringView name)
 {
-    static const QSet<QString> names{u"SCRIPT"_s,  u"STYLE"_s,    u"XMP"_s,      u"IFRAME"_s,
-                                     u"NOEMBED"_s, u"NOFRAMES"_s, u"PLAINTEXT"_s};
-    return names;
+    return isOneOf(name, {u"AREA", u"BASE", u"BASEFONT", u"BGSOUND", u"BR", u"COL", u"EMBED",
+                          u"FRAME", u"HR", u"IMG", u"INPUT", u"ISINDEX", u"KEYGEN", u"LINK",
+                          u"META", u"PARAM", u"SOURCE", u"TRACK", u"WBR"});
 }
 
-inline bool keepsWhiteSpace(const QString& name)
+inline bool isRawTextElement(QStringView name)
 {
-    return name == u"PRE"_s || name == u"LISTING"_s || name == u"TEXTAREA"_s;
+    return isOneOf(name,
+                   {u"SCRIPT", u"STYLE", u"XMP", u"IFRAME", u"NOEMBED", u"NOFRAMES", u"PLAINTEXT"});
+}
+
+inline bool keepsWhiteSpace(QStringView name)
+{
+    return isOneOf(name, {u"PRE", u"LISTING", u"TEXTAREA"});
 }
 
 inline bool isHtmlSpace(QChar c)
@@ -181,7 +183,7 @@ inline void writeReferenceChildren(const GumboElement& element, const QString& n
                                    GumboBody& body)
 {
     QString& out = body.markup;
-    const bool raw = rawTextElements().contains(name);
+    const bool raw = isRawTextElement(name);
     QString text;
     const auto flushText = [&] {
         if (raw)
@@ -231,7 +233,7 @@ inline void writeReferenceNode(const GumboNode& node, bool keepSpace, GumboBody&
         writeReferenceAttribute(
             name, *static_cast<const GumboAttribute*>(element.attributes.data[i]), out);
     out += u'>';
-    if (voidElements().contains(name))
+    if (isVoidElement(name))
         return;
     writeReferenceChildren(element, name, keepSpace || keepsWhiteSpace(name), body);
     out += u"</"_s + name + u'>';
@@ -290,7 +292,7 @@ inline bool gumboIsReference(const QByteArray& utf8, const GumboBody& parsed)
 // `problem` says what and where.
 inline bool isWellFormedMarkup(QStringView markup, QString* problem = nullptr)
 {
-    QStringList open;
+    QList<QStringView> open;
     int keepSpace = 0;
     qsizetype i = 0;
     const auto fail = [&](const QString& what) {
@@ -305,7 +307,7 @@ inline bool isWellFormedMarkup(QStringView markup, QString* problem = nullptr)
             ++end;
         return end;
     };
-    const auto pushElement = [&](const QString& name) {
+    const auto pushElement = [&](QStringView name) {
         open.push_back(name);
         keepSpace += keepsWhiteSpace(name);
     };
@@ -351,7 +353,7 @@ inline bool isWellFormedMarkup(QStringView markup, QString* problem = nullptr)
         }
         if (i + 1 < markup.size() && markup[i + 1] == u'/') {
             const qsizetype end = readName(i + 2);
-            const QString name = markup.sliced(i + 2, end - i - 2).toString();
+            const QStringView name = markup.sliced(i + 2, end - i - 2);
             if (end == markup.size() || markup[end] != u'>' || open.isEmpty() ||
                 open.back() != name)
                 return fail(u"end tag does not close the open element"_s);
@@ -361,7 +363,7 @@ inline bool isWellFormedMarkup(QStringView markup, QString* problem = nullptr)
             continue;
         }
         const qsizetype nameEnd = readName(i + 1);
-        const QString name = markup.sliced(i + 1, nameEnd - i - 1).toString();
+        const QStringView name = markup.sliced(i + 1, nameEnd - i - 1);
         if (name.isEmpty() ||
             std::any_of(name.begin(), name.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
             return fail(u"tag name not in capitals"_s);
@@ -394,16 +396,16 @@ inline bool isWellFormedMarkup(QStringView markup, QString* problem = nullptr)
         if (k == markup.size() || markup[k] != u'>')
             return fail(u"malformed start tag"_s);
         i = textStart = k + 1;
-        if (voidElements().contains(name))
+        if (isVoidElement(name))
             continue;
         pushElement(name);
-        if (!rawTextElements().contains(name))
+        if (!isRawTextElement(name))
             continue;
         // Raw text runs to its own end tag (PLAINTEXT to the last one: it takes the rest of the
         // page).
-        const QString endTag = u"</"_s + name + u'>';
+        const QString endTag = u"</"_s + name.toString() + u'>';
         const qsizetype end =
-            name == u"PLAINTEXT"_s ? markup.lastIndexOf(endTag) : markup.indexOf(endTag, i);
+            name == u"PLAINTEXT" ? markup.lastIndexOf(endTag) : markup.indexOf(endTag, i);
         if (end < i)
             return fail(u"unterminated raw text"_s);
         i = textStart = end;
@@ -411,7 +413,7 @@ inline bool isWellFormedMarkup(QStringView markup, QString* problem = nullptr)
     if (!checkText(i))
         return false;
     if (!open.isEmpty())
-        return fail(u"unclosed element "_s + open.back());
+        return fail(u"unclosed element "_s + open.back().toString());
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "core/profile_file.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
+#include "fixtures/page_template.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -309,7 +310,9 @@ int main(int argc, char** argv)
             continue;
         }
         QStringDecoder decoder(options->charset.constData());
-        const QString html = decoder.decode(file.readAll());
+        // The test pages are templates: their {{name:sample}} figures read as the samples. A page
+        // saved from the broker has none.
+        const QString html = fixtures::fillPage(decoder.decode(file.readAll()));
         if (decoder.hasError())
             err() << "ombra-inspect: " << path << " is not all " << options->charset
                   << "; the rest was read as replacement characters" << Qt::endl;

@@ -4,12 +4,17 @@
 #include "broker/session_cookie_jar.h"
 #include "ui/main/browser_area.h"
 #include "ui/main/page_view.h"
+#include "ui/main/page_view_module.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 using namespace ombra;
 using namespace Qt::Literals::StringLiterals;
@@ -54,14 +59,21 @@ protected:
         m_transport.setMainWindow(&m_textInFront);
     }
 
-    QWebEngineView* engineView() const { return m_form.findChild<QWebEngineView*>(); }
+    // The test does not link the engine, so its view is known by its class name only.
+    bool engineViewExists() const
+    {
+        const QList<QWidget*> widgets = m_form.findChildren<QWidget*>();
+        return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* widget) {
+            return widget->inherits("QWebEngineView");
+        });
+    }
 
     // Runs a script in the shown page and waits for its result.
     QVariant run(const QString& script)
     {
         QVariant result;
         bool done = false;
-        m_area->pageView()->page()->runJavaScript(script, [&](const QVariant& value) {
+        m_area->pageView()->runJavaScript(script, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -89,13 +101,13 @@ TEST_F(PageViewTest, TheEngineStartsOnlyWhenTheAreaMustShowAPage)
     EXPECT_TRUE(m_area->isVisible());
     EXPECT_FALSE(m_area->exposed());
     EXPECT_EQ(m_area->pageView(), nullptr);
-    EXPECT_EQ(engineView(), nullptr);
+    EXPECT_FALSE(engineViewExists());
     EXPECT_EQ(m_area->geometry(), QRect(0, 20, 400, 280));
 
     m_browser.ZOrder();
     EXPECT_TRUE(m_area->exposed());
     ASSERT_NE(m_area->pageView(), nullptr);
-    EXPECT_NE(engineView(), nullptr);
+    EXPECT_TRUE(engineViewExists());
     // The page shown is the control's own, not fetched again.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return run(u"document.body.innerText"_s).toString().contains(u"取引パスワード"_s); },
@@ -110,7 +122,7 @@ TEST_F(PageViewTest, TheEngineStartsOnlyWhenTheAreaMustShowAPage)
 TEST_F(PageViewTest, HidingTheTextBoxShowsThePageBehindIt)
 {
     m_transport.Webbrowser_Get(plain(u"/bsite/visitor/top.do"_s));
-    EXPECT_EQ(engineView(), nullptr);
+    EXPECT_EQ(m_area->pageView(), nullptr);
     m_text1->hide();
     ASSERT_NE(m_area->pageView(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -182,4 +194,63 @@ TEST_F(PageViewTest, AnOrderSentFromThePageReachesTheBrokerWithTheSession)
     // The order list the loader asks for next, with the same session, shows the order.
     m_transport.Webbrowser_Get(secure(u"/bsite/member/stock/orderList.do?cayen.comboOff=1"_s));
     EXPECT_TRUE(m_state.LastPageHtml.contains(u"100001"_s)) << qPrintable(m_state.LastPageHtml);
+}
+
+#ifdef Q_OS_LINUX
+namespace {
+
+// Whether the engine's library is mapped into this process.
+bool engineMapped()
+{
+    QFile maps(u"/proc/self/maps"_s);
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+} // namespace
+
+TEST_F(PageViewTest, MonitoringLeavesTheEngineUnmappedUntilAPageIsShown)
+{
+    // A process of its own (the test run again alone), since a view that an earlier test
+    // showed keeps its module loaded.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            logIn();
+            m_transport.Webbrowser_Post(secure(u"/bsite/price/searchStock.do"_s),
+                                        {u"id"_s, u"ipm_product_code"_s}, {u"検索"_s, u"7203"_s});
+            const bool monitoring = engineMapped();
+            m_browser.ZOrder();
+            const bool shown = m_area->pageView() && engineMapped();
+            std::fprintf(stderr, "mapped while monitoring=%d, once shown=%d\n", monitoring, shown);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "mapped while monitoring=0, once shown=1");
+}
+#endif
+
+TEST_F(PageViewTest, WithoutItsModuleTheAreaStaysEmptyAndMonitoringGoesOn)
+{
+    QFile notAModule(m_dir.filePath(u"ombra_pageview.so"_s));
+    ASSERT_TRUE(notAModule.open(QIODevice::WriteOnly));
+    notAModule.write("not a module");
+    notAModule.close();
+    delete std::exchange(m_area, nullptr); // this test's areas load from elsewhere
+
+    for (const QString& module : {m_dir.filePath(u"missing.so"_s), notAModule.fileName()}) {
+        SCOPED_TRACE(qPrintable(module));
+        m_text1->show();
+        BrowserArea area(m_browser, m_text1, &m_form);
+        area.setPageViewModule(PageViewModule(module));
+        m_transport.Webbrowser_Get(plain(u"/bsite/visitor/top.do"_s));
+        m_text1->hide();
+        m_text1->show();
+        m_text1->hide();
+        m_transport.Webbrowser_Get(plain(u"/bsite/visitor/top.do"_s));
+
+        EXPECT_TRUE(area.exposed());
+        EXPECT_EQ(area.pageView(), nullptr);
+        EXPECT_TRUE(area.findChildren<QWidget*>().isEmpty());
+        EXPECT_TRUE(m_state.LastPageHtml.contains(u"ユーザネーム"_s));
+        EXPECT_EQ(m_browser.ReadyState(), WebBrowser::ReadyStateComplete);
+    }
 }

@@ -15,6 +15,7 @@ BrowserArea::BrowserArea(WebBrowser& browser, QWidget* textBox, QWidget* parent)
     : QWidget(parent)
     , m_browser(browser)
     , m_textBox(textBox)
+    , m_host(browser)
 {
     setObjectName(QStringLiteral("WebBrowser1"));
     auto* layout = new QVBoxLayout(this);
@@ -40,7 +41,11 @@ BrowserArea::BrowserArea(WebBrowser& browser, QWidget* textBox, QWidget* parent)
     showPageIfExposed();
 }
 
-BrowserArea::~BrowserArea() = default;
+BrowserArea::~BrowserArea()
+{
+    // The view goes before the host it works for.
+    delete m_pageView;
+}
 
 bool BrowserArea::exposed() const
 {
@@ -69,10 +74,15 @@ bool BrowserArea::eventFilter(QObject* watched, QEvent* event)
 
 void BrowserArea::showPageIfExposed()
 {
-    if (!exposed())
+    if (!exposed() || m_pageViewFailed)
         return;
     if (!m_pageView) {
-        m_pageView = new PageView(m_browser, this);
+        m_pageView = m_module.create(m_host, this);
+        if (!m_pageView) {
+            m_pageViewFailed = true;
+            return;
+        }
+        m_host.attach(*m_pageView);
         layout()->addWidget(m_pageView);
     }
     m_pageView->showCurrentDocument();

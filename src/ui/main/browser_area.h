@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "ui/main/page_view_browser_host.h"
+#include "ui/main/page_view_module.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +17,7 @@ class WebBrowser;
 // the control's Visible, ZOrder and Move, and shares its place with the text box, which stays
 // in front of it unless the control is brought forward or the text box is hidden. Only then is
 // a page shown: the page view is created the first time, and from then on shows the control's
-// document whenever the area is exposed.
+// document whenever the area is exposed. When no page view can be made, the area stays empty.
 class BrowserArea final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrowserArea)
@@ -23,6 +26,9 @@ public:
     // textBox is the sibling that shares the area's place (Text1); the area starts behind it.
     BrowserArea(WebBrowser& browser, QWidget* textBox, QWidget* parent);
     ~BrowserArea() override;
+
+    // Where the page view is loaded from; the default module unless told otherwise.
+    void setPageViewModule(const PageViewModule& module) { m_module = module; }
 
     // Visible, with the text box hidden or behind the area.
     bool exposed() const;
@@ -37,7 +43,10 @@ private:
 
     WebBrowser& m_browser;
     QPointer<QWidget> m_textBox;
+    BrowserPageHost m_host;
+    PageViewModule m_module;
     PageView* m_pageView = nullptr;
+    bool m_pageViewFailed = false;
 };
 
 } // namespace ombra

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
-#include "ui/main/page_view.h"
+#include "ui/pageview/engine_page_view.h"
 
-#include "broker/session_cookie_jar.h"
-#include "broker/web_browser.h"
+#include "ui/main/page_view_host.h"
 
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
@@ -105,9 +103,9 @@ private:
 
 } // namespace
 
-PageView::PageView(WebBrowser& browser, QWidget* parent)
-    : QWidget(parent)
-    , m_browser(browser)
+EnginePageView::EnginePageView(PageViewHost& host, QWidget* parent)
+    : PageView(parent)
+    , m_host(host)
 {
     prepareEngine();
     // Off the record: nothing of the broker's pages or cookies is kept on disk.
@@ -122,62 +120,35 @@ PageView::PageView(WebBrowser& browser, QWidget* parent)
     layout->addWidget(m_view);
 
     shareCookies();
-    connect(m_page, &QWebEnginePage::navigationRequested, this, &PageView::navigationRequested);
-    connect(m_page, &QWebEnginePage::loadFinished, this, &PageView::loadFinished);
-    connect(m_page, &QWebEnginePage::certificateError, this, &PageView::certificateError);
-    connect(&m_browser, &WebBrowser::navigationStarted, this, [this] {
-        // The control navigates elsewhere: the page the user asked for is given up.
-        ++m_navigation;
-        if (m_loading == Loading::UserNavigation) {
-            m_loading = Loading::None;
-            m_page->triggerAction(QWebEnginePage::Stop);
-        }
-    });
+    connect(m_page, &QWebEnginePage::navigationRequested, this,
+            &EnginePageView::navigationRequested);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &EnginePageView::loadFinished);
+    connect(m_page, &QWebEnginePage::certificateError, this, &EnginePageView::certificateError);
 }
 
-PageView::~PageView()
+EnginePageView::~EnginePageView()
 {
     // The page goes before its profile.
     delete m_view;
     delete m_page;
 }
 
-void PageView::showCurrentDocument()
+void EnginePageView::showCurrentDocument()
 {
-    const quint64 serial = m_browser.documentSerial();
-    if (serial == m_shownSerial)
+    const PageViewHost::Document document = m_host.currentDocument();
+    if (document.serial == m_shownSerial)
         return;
-    m_shownSerial = serial;
-    if (m_browser.documentSource() == WebBrowser::Source::PageView)
-        return; // the view loaded it itself
+    m_shownSerial = document.serial;
+    if (document.loadedByView)
+        return;
     // The page's own bytes and charset, so that its forms are sent in the broker's code page.
     QString type = QStringLiteral("text/html");
-    if (!m_browser.documentCharset().isEmpty())
-        type += u";charset="_s + QString::fromLatin1(m_browser.documentCharset());
-    m_page->setContent(m_browser.documentBytes(), type, m_browser.LocationURL());
+    if (!document.charset.isEmpty())
+        type += u";charset="_s + QString::fromLatin1(document.charset);
+    m_page->setContent(document.bytes, type, document.address);
 }
 
-void PageView::shareCookies()
-{
-    SessionCookieJar& jar = m_browser.cookieJar();
-    QWebEngineCookieStore* store = m_profile->cookieStore();
-    for (const QNetworkCookie& cookie : jar.cookies())
-        sendToEngine(cookie);
-    connect(&jar, &SessionCookieJar::cookieChanged, this, &PageView::sendToEngine);
-    connect(store, &QWebEngineCookieStore::cookieAdded, this,
-            [this, &jar](const QNetworkCookie& cookie) {
-                forget(m_engineCookies, cookie);
-                m_engineCookies.append(cookie);
-                jar.insertCookie(cookie);
-            });
-    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
-            [this, &jar](const QNetworkCookie& cookie) {
-                forget(m_engineCookies, cookie);
-                jar.deleteCookie(cookie);
-            });
-}
-
-void PageView::sendToEngine(const QNetworkCookie& cookie)
+void EnginePageView::jarCookieChanged(const QNetworkCookie& cookie)
 {
     if (m_engineCookies.contains(cookie))
         return;
@@ -186,7 +157,39 @@ void PageView::sendToEngine(const QNetworkCookie& cookie)
     setEngineCookie(*m_profile->cookieStore(), cookie);
 }
 
-void PageView::navigationRequested(QWebEngineNavigationRequest& request)
+void EnginePageView::controlNavigationStarted()
+{
+    ++m_navigation;
+    if (m_loading == Loading::UserNavigation) {
+        m_loading = Loading::None;
+        m_page->triggerAction(QWebEnginePage::Stop);
+    }
+}
+
+void EnginePageView::runJavaScript(const QString& script,
+                                   const std::function<void(const QVariant&)>& done)
+{
+    m_page->runJavaScript(script, done);
+}
+
+void EnginePageView::shareCookies()
+{
+    for (const QNetworkCookie& cookie : m_host.cookies())
+        jarCookieChanged(cookie);
+    QWebEngineCookieStore* store = m_profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& cookie) {
+        forget(m_engineCookies, cookie);
+        m_engineCookies.append(cookie);
+        m_host.engineCookieAdded(cookie);
+    });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this,
+            [this](const QNetworkCookie& cookie) {
+                forget(m_engineCookies, cookie);
+                m_host.engineCookieRemoved(cookie);
+            });
+}
+
+void EnginePageView::navigationRequested(QWebEngineNavigationRequest& request)
 {
     if (!request.isMainFrame())
         return;
@@ -197,16 +200,15 @@ void PageView::navigationRequested(QWebEngineNavigationRequest& request)
         return;
     }
     m_loading = Loading::UserNavigation;
-    m_browser.viewNavigationStarted();
+    m_host.viewNavigationStarted();
 }
 
-void PageView::loadFinished(bool ok)
+void EnginePageView::loadFinished(bool ok)
 {
     if (std::exchange(m_loading, Loading::None) != Loading::UserNavigation)
         return;
     if (!ok) {
-        m_browser.viewNavigationFailed({int(QNetworkReply::UnknownNetworkError),
-                                        QStringLiteral("Page view: the page did not load")});
+        m_host.viewNavigationFailed();
         return;
     }
     // The markup comes later; a navigation begun meanwhile makes it stale.
@@ -214,16 +216,16 @@ void PageView::loadFinished(bool ok)
     m_page->toHtml(
         [view = QPointer(this), address, navigation = m_navigation](const QString& html) {
             if (view && view->m_navigation == navigation)
-                view->m_browser.viewDocumentCompleted(address, html);
+                view->m_host.viewDocumentCompleted(address, html);
         });
 }
 
-void PageView::certificateError(const QWebEngineCertificateError& error)
+void EnginePageView::certificateError(const QWebEngineCertificateError& error)
 {
     if (error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid ||
         error.certificateChain().isEmpty())
         return; // refused
-    new CertificateProbe(error, m_browser.tlsConfiguration(), this);
+    new CertificateProbe(error, m_host.tlsConfiguration(), this);
 }
 
 } // namespace ombra

@@ -14,6 +14,8 @@
 #include "core/profile_file.h"
 #include "core/settings.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -87,6 +89,13 @@ public:
         for (auto it = code.globalMatch(page); it.hasNext();)
             Write_IniString(m_settings.iniPath(), u"Alerm"_s, it.next().captured(1),
                             u"1 1 100000000 1 99999999 1 1 x"_s);
+        // The file as a refresh finds it: the records already hold the page's names, and it
+        // was last written a while ago.
+        (*this)();
+        QFile file(m_settings.iniPath());
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                         QFileDevice::FileModificationTime);
     }
 
     void operator()()

@@ -5,6 +5,7 @@
 
 #include "core/profile_file.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,8 +15,9 @@ using namespace ombra;
 
 namespace {
 
-// A settings file as a user with the given number of alarm records has it.
-QString settingsWithRecords(const QTemporaryDir& dir, int records)
+// A settings file as a user with the given number of alarm records has it, last written the
+// given number of seconds ago.
+QString settingsWithRecords(const QTemporaryDir& dir, int records, int age = 60)
 {
     QByteArray bytes = "[General]\r\nPosition=3000 3000 6000 4995\r\nTransparency=255\r\n"
                        "RefTime=10000\r\nTitle=\x96\xb3\x91\xe8\r\n[Alerm]\r\n";
@@ -25,9 +27,12 @@ QString settingsWithRecords(const QTemporaryDir& dir, int records)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
+    file.flush();
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime);
     return path;
 }
 
+// A refresh: the file has not changed since it was last read.
 void BM_ProfileLoad(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -36,6 +41,16 @@ void BM_ProfileLoad(benchmark::State& state)
         benchmark::DoNotOptimize(ProfileFile::load(path));
 }
 BENCHMARK(BM_ProfileLoad)->Arg(1)->Arg(50);
+
+// A file written so recently (here: with a time ahead of the clock) that it is read every time.
+void BM_ProfileLoadFromDisk(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = settingsWithRecords(dir, int(state.range(0)), -3600);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProfileFile::load(path));
+}
+BENCHMARK(BM_ProfileLoadFromDisk)->Arg(1)->Arg(50);
 
 void BM_ProfileLookupEveryRecord(benchmark::State& state)
 {

@@ -8,7 +8,13 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <chrono>
+#include <mutex>
 #include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 // The settings file is read and written the way the Windows profile functions did it, on the
 // raw code page 932 bytes: a line is "[section]", "key=value", a comment starting with ";", or
@@ -121,14 +127,95 @@ QByteArrayView withoutQuotes(QByteArrayView value)
     return value;
 }
 
+// One state of a file on disk. Any write changes it: an atomic replace makes a new file, a write
+// in place changes the size or the times, which are kept to the nanosecond.
+struct FileStamp final {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds since the epoch
+    qint64 changed = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+#ifdef Q_OS_UNIX
+qint64 nanoseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat& info)
+{
+#ifdef Q_OS_DARWIN
+    const timespec& modified = info.st_mtimespec;
+    const timespec& changed = info.st_ctimespec;
+#else
+    const timespec& modified = info.st_mtim;
+    const timespec& changed = info.st_ctim;
+#endif
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), nanoseconds(modified),
+            nanoseconds(changed)};
+}
+
+std::optional<FileStamp> stampOf(const QString& path)
+{
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampOf(info);
+}
+
+std::optional<FileStamp> stampOf(const QFile& open)
+{
+    struct stat info {};
+    if (fstat(open.handle(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampOf(info);
+}
+#else
+// Elsewhere the file is read every time.
+std::optional<FileStamp> stampOf(const QString&)
+{
+    return std::nullopt;
+}
+
+std::optional<FileStamp> stampOf(const QFile&)
+{
+    return std::nullopt;
+}
+#endif
+
+// File systems keep times to a few milliseconds (FAT to two seconds), so a write that follows
+// our read that closely may leave the modification time as it was. A file is trusted only once
+// it has stood unchanged for longer than that: a later write then always shows.
+bool isSettled(const FileStamp& stamp)
+{
+    constexpr qint64 Settle = 2'000'000'000; // nanoseconds
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    return now - stamp.modified > Settle;
+}
+
+struct FileRead final {
+    QByteArray bytes;
+    std::optional<FileStamp> stamp; // of the bytes read; none for a missing file
+};
+
 // A missing file reads as an empty one; one that exists but cannot be read gives nothing.
-std::optional<QByteArray> readAll(const QString& path)
+std::optional<FileRead> readAll(const QString& path)
 {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return file.readAll();
+    if (file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        // The stamp of the file opened, taken before reading: a write while we read changes
+        // the file's stamp, so what we read is never kept under the stamp of a later state.
+        FileRead read{{}, stampOf(file)};
+        read.bytes = file.readAll();
+        return read;
+    }
     if (!file.exists())
-        return QByteArray();
+        return FileRead{};
     return std::nullopt;
 }
 
@@ -248,14 +335,39 @@ ProfileFile::Lookup ProfileFile::find(const QString& section, const QString& key
 
 std::optional<ProfileFile> ProfileFile::load(const QString& path)
 {
-    std::optional<QByteArray> bytes = readAll(path);
-    if (!bytes)
-        return std::nullopt;
+    // Every refresh reads the settings file, which seldom changes: the last file read is kept,
+    // with its lines, for as long as the disk shows it unchanged.
+    struct Kept final {
+        QString path;
+        FileStamp stamp;
+        QByteArray bytes;
+        std::vector<Line> lines;
+    };
+    static std::mutex mutex;
+    static std::optional<Kept> kept;
+
     ProfileFile profile;
     profile.m_path = path;
-    profile.m_original = *bytes;
-    profile.m_bytes = std::move(*bytes);
+    {
+        const std::lock_guard lock(mutex);
+        if (kept && kept->path == path && stampOf(path) == kept->stamp) {
+            profile.m_original = kept->bytes;
+            profile.m_bytes = kept->bytes;
+            profile.m_lines = kept->lines;
+            return profile;
+        }
+    }
+
+    std::optional<FileRead> read = readAll(path);
+    if (!read)
+        return std::nullopt;
+    profile.m_original = read->bytes;
+    profile.m_bytes = std::move(read->bytes);
     profile.index();
+    if (read->stamp && isSettled(*read->stamp)) {
+        const std::lock_guard lock(mutex);
+        kept = Kept{path, *read->stamp, profile.m_bytes, profile.m_lines};
+    }
     return profile;
 }
 

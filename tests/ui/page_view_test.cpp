@@ -51,7 +51,7 @@ protected:
         m_form.resize(400, 300);
         m_text1 = new QPlainTextEdit(&m_form);
         m_text1->setGeometry(0, 20, 400, 280);
-        m_area = new BrowserArea(m_browser, m_text1, &m_form);
+        m_area = new BrowserArea(m_browser, m_settings, m_text1, &m_form);
         m_browser.Move(0, 300, 6000, 4200);
         m_browser.setVisible(true);
         m_form.show();
@@ -228,28 +228,46 @@ TEST_F(PageViewTest, MonitoringLeavesTheEngineUnmappedUntilAPageIsShown)
 }
 #endif
 
+namespace {
+
+QStringList diagnostics;
+
+void captureDiagnostic(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QByteArrayView(context.category) == "ombra.trace")
+        diagnostics << message;
+}
+
+} // namespace
+
 TEST_F(PageViewTest, WithoutItsModuleTheAreaStaysEmptyAndMonitoringGoesOn)
 {
     QFile notAModule(m_dir.filePath(u"ombra_pageview.so"_s));
     ASSERT_TRUE(notAModule.open(QIODevice::WriteOnly));
     notAModule.write("not a module");
     notAModule.close();
+    m_settings.setNumber(SettingKey::Debug, 1);
     delete std::exchange(m_area, nullptr); // this test's areas load from elsewhere
 
     for (const QString& module : {m_dir.filePath(u"missing.so"_s), notAModule.fileName()}) {
         SCOPED_TRACE(qPrintable(module));
         m_text1->show();
-        BrowserArea area(m_browser, m_text1, &m_form);
+        BrowserArea area(m_browser, m_settings, m_text1, &m_form);
         area.setPageViewModule(PageViewModule(module));
         m_transport.Webbrowser_Get(plain(u"/bsite/visitor/top.do"_s));
+        diagnostics.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureDiagnostic);
         m_text1->hide();
         m_text1->show();
         m_text1->hide();
         m_transport.Webbrowser_Get(plain(u"/bsite/visitor/top.do"_s));
+        qInstallMessageHandler(previous);
 
         EXPECT_TRUE(area.exposed());
         EXPECT_EQ(area.pageView(), nullptr);
         EXPECT_TRUE(area.findChildren<QWidget*>().isEmpty());
+        EXPECT_EQ(diagnostics,
+                  QStringList{u"WebBrowser1_Show error 48 The page view could not be loaded"_s});
         EXPECT_TRUE(m_state.LastPageHtml.contains(u"ユーザネーム"_s));
         EXPECT_EQ(m_browser.ReadyState(), WebBrowser::ReadyStateComplete);
     }

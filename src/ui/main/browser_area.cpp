@@ -3,6 +3,7 @@
 #include "ui/main/browser_area.h"
 
 #include "broker/web_browser.h"
+#include "core/trace.h"
 #include "ui/main/page_view.h"
 #include "ui/twips.h"
 
@@ -11,9 +12,18 @@
 
 namespace ombra {
 
-BrowserArea::BrowserArea(WebBrowser& browser, QWidget* textBox, QWidget* parent)
+namespace {
+
+// The number of the old platform's failure to load a library.
+constexpr int ErrorInLoadingLibrary = 48;
+
+} // namespace
+
+BrowserArea::BrowserArea(WebBrowser& browser, const Settings& settings, QWidget* textBox,
+                         QWidget* parent)
     : QWidget(parent)
     , m_browser(browser)
+    , m_settings(settings)
     , m_textBox(textBox)
     , m_host(browser)
 {
@@ -80,6 +90,10 @@ void BrowserArea::showPageIfExposed()
         m_pageView = m_module.create(m_host, this);
         if (!m_pageView) {
             m_pageViewFailed = true;
+            Trace_Error(
+                m_settings,
+                {ErrorInLoadingLibrary, QStringLiteral("The page view could not be loaded")},
+                u"WebBrowser1_Show");
             return;
         }
         m_host.attach(*m_pageView);

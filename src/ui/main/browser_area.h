@@ -11,20 +11,22 @@
 namespace ombra {
 
 class PageView;
+class Settings;
 class WebBrowser;
 
 // The browser control's place in the main window (the widget named "WebBrowser1"): it follows
 // the control's Visible, ZOrder and Move, and shares its place with the text box, which stays
 // in front of it unless the control is brought forward or the text box is hidden. Only then is
 // a page shown: the page view is created the first time, and from then on shows the control's
-// document whenever the area is exposed. When no page view can be made, the area stays empty.
+// document whenever the area is exposed. A page view that cannot be made is reported to the
+// diagnostic hook once, and the area stays empty.
 class BrowserArea final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrowserArea)
 
 public:
     // textBox is the sibling that shares the area's place (Text1); the area starts behind it.
-    BrowserArea(WebBrowser& browser, QWidget* textBox, QWidget* parent);
+    BrowserArea(WebBrowser& browser, const Settings& settings, QWidget* textBox, QWidget* parent);
     ~BrowserArea() override;
 
     // Where the page view is loaded from; the default module unless told otherwise.
@@ -42,6 +44,7 @@ private:
     void showPageIfExposed();
 
     WebBrowser& m_browser;
+    const Settings& m_settings;
     QPointer<QWidget> m_textBox;
     BrowserPageHost m_host;
     PageViewModule m_module;

@@ -104,7 +104,7 @@ Form1::Form1(Settings& settings, AppState& state, WebBrowser& browser)
     Text1 = place<QPlainTextEdit>(this, QStringLiteral("Text1"), {2040, 300, 1995, 1995});
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));
     m_browser.Move(0, 300, 1995, 1995);
-    WebBrowser1 = new BrowserArea(m_browser, Text1, this);
+    WebBrowser1 = new BrowserArea(m_browser, m_settings, Text1, this);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer2.setObjectName(QStringLiteral("Timer2"));

@@ -127,37 +127,57 @@ void appendBoardRows(const RegExpMatches& cells, bool marketOrders, const QStrin
     }
 }
 
-// The non-empty cells as the shown text and the dump list them, gathered in plain buffers and
-// handed over at the end: a page has a hundred cells or more, each a handful of appends.
+char16_t* unitsOf(QString& text)
+{
+    return reinterpret_cast<char16_t*>(text.data());
+}
+
+// The non-empty cells as the shown text and the dump list them, written straight into the two
+// texts: a page has a hundred cells or more, and a list page a thousand.
 class CellLists final {
 public:
-    explicit CellLists(qsizetype pageSize)
-    {
-        m_text.reserve(static_cast<std::size_t>(pageSize));
-        m_dump.reserve(static_cast<std::size_t>(pageSize) + 1024);
-    }
+    // A cell's text is never longer than its match, whose two delimiters leave room for the line
+    // break, so the shown text never outgrows the page; a dump line adds at most five more
+    // characters (a four-digit index and a TAB).
+    CellLists(qsizetype pageSize, qsizetype cells)
+        : m_text(pageSize, Qt::Uninitialized)
+        , m_dump(pageSize + 5 * cells, Qt::Uninitialized)
+        , m_textBegin(unitsOf(m_text))
+        , m_textEnd(m_textBegin)
+        , m_dumpBegin(unitsOf(m_dump))
+        , m_dumpEnd(m_dumpBegin)
+    {}
 
     // Lists the cell's text without its blanks and line breaks, "&nbsp;" being its only source
     // of spaces, when it is not empty. Returns where the text lies in the shown text.
     std::pair<qsizetype, qsizetype> add(qsizetype index, QStringView raw)
     {
-        const std::size_t start = m_text.size();
-        m_text.resize(start + static_cast<std::size_t>(raw.size()));
-        char16_t* out = m_text.data() + start;
-        for (const QChar c : raw)
-            if (!isRemovedBlank(c))
-                *out++ = c.unicode();
-        m_text.resize(static_cast<std::size_t>(out - m_text.data()));
-        replaceSpaces(start);
-        const std::u16string_view cell = std::u16string_view(m_text).substr(start);
-        if (!cell.empty()) {
-            appendNumber(index);
-            m_dump += u'\t';
-            m_dump += cell;
-            m_dump += u"\r\n";
-            m_text += u"\r\n";
+        constexpr std::u16string_view Nbsp = u"&nbsp;";
+        char16_t* const cell = m_textEnd;
+        char16_t* out = cell;
+        for (const QChar c : raw) {
+            const char16_t unit = c.unicode();
+            if (isRemovedBlank(unit))
+                continue;
+            *out++ = unit;
+            // Its blanks deleted, the text has its "&nbsp;" replaced as each one ends; they
+            // cannot overlap, so this finds the same ones as a replacement afterwards.
+            if (unit == u';' && out - cell >= qsizetype(Nbsp.size()) &&
+                std::u16string_view(out - Nbsp.size(), Nbsp.size()) == Nbsp) {
+                out -= Nbsp.size();
+                *out++ = u' ';
+            }
         }
-        return {static_cast<qsizetype>(start), static_cast<qsizetype>(cell.size())};
+        const qsizetype length = out - cell;
+        if (length > 0) {
+            appendNumber(index);
+            *m_dumpEnd++ = u'\t';
+            m_dumpEnd = std::copy(cell, out, m_dumpEnd);
+            m_dumpEnd = std::copy(LineBreak.begin(), LineBreak.end(), m_dumpEnd);
+            out = std::copy(LineBreak.begin(), LineBreak.end(), out);
+        }
+        m_textEnd = out;
+        return {cell - m_textBegin, length};
     }
 
     QStringView text(std::pair<qsizetype, qsizetype> span) const
@@ -165,34 +185,20 @@ public:
         return QStringView(m_text).sliced(span.first, span.second);
     }
 
-    void handOver(QString& text, QString& dump) const
+    void handOver(QString& text, QString& dump)
     {
-        text = QStringView(m_text).toString();
-        dump += QStringView(m_dump);
+        m_text.truncate(m_textEnd - m_textBegin);
+        m_text.squeeze();
+        m_dump.truncate(m_dumpEnd - m_dumpBegin);
+        m_dump.squeeze();
+        text = std::move(m_text);
+        dump += m_dump;
     }
 
 private:
-    static bool isRemovedBlank(QChar c)
+    static bool isRemovedBlank(char16_t c)
     {
         return c == u'\t' || c == u'\r' || c == u'\n' || c == u' ' || c == u'\u3000';
-    }
-
-    void replaceSpaces(std::size_t start)
-    {
-        constexpr std::u16string_view Nbsp = u"&nbsp;";
-        std::size_t read = m_text.find(Nbsp, start);
-        if (read == std::u16string::npos)
-            return;
-        std::size_t write = read;
-        while (read < m_text.size()) {
-            if (std::u16string_view(m_text).substr(read, Nbsp.size()) == Nbsp) {
-                m_text[write++] = u' ';
-                read += Nbsp.size();
-            } else {
-                m_text[write++] = m_text[read++];
-            }
-        }
-        m_text.resize(write);
     }
 
     // Three digits at least ("000" format): 7 gives "007", 1000 gives "1000".
@@ -205,11 +211,17 @@ private:
             *--first = static_cast<char16_t>(u'0' + number % 10);
             number /= 10;
         } while (number > 0 || end - first < 3);
-        m_dump.append(first, end);
+        m_dumpEnd = std::copy(first, end, m_dumpEnd);
     }
 
-    std::u16string m_text;
-    std::u16string m_dump;
+    static constexpr std::u16string_view LineBreak = u"\r\n";
+
+    QString m_text;
+    QString m_dump;
+    char16_t* const m_textBegin;
+    char16_t* m_textEnd;
+    char16_t* const m_dumpBegin;
+    char16_t* m_dumpEnd;
 };
 
 } // namespace
@@ -218,15 +230,17 @@ QStringView PageCells::operator[](qsizetype index) const
 {
     if (index < 0 || index >= Size)
         throw OmbraError::subscriptOutOfRange();
-    const auto [begin, length] = m_spans[static_cast<std::size_t>(index)];
-    return QStringView(m_text).sliced(begin, length);
+    if (index >= m_count)
+        return {};
+    const Span span = m_spans[static_cast<std::size_t>(index)];
+    return QStringView(m_text).sliced(span.begin, span.length);
 }
 
-void PageCells::place(qsizetype index, qsizetype begin, qsizetype length)
+void PageCells::append(qsizetype begin, qsizetype length)
 {
-    if (index < 0 || index >= Size)
+    if (m_count >= Size)
         throw OmbraError::subscriptOutOfRange();
-    m_spans[static_cast<std::size_t>(index)] = {begin, length};
+    m_spans[static_cast<std::size_t>(m_count++)] = {begin, length};
 }
 
 void Get_KehaiURL(QuoteContext& context)
@@ -298,7 +312,7 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
         RegExp engine;
         const RegExpMatches matches = allMatches(engine, patterns::TextCell, page);
         context.app.QuoteText.clear();
-        CellLists lists(page.size());
+        CellLists lists(page.size(), matches.Count());
         for (qsizetype i = 0; i < matches.Count(); ++i) {
             const auto span = lists.add(i, withoutDelimiters(matches.Item(i).view(), 1, 1));
             // The cell after the last one a page can hold ends the reading, already listed.
@@ -307,7 +321,7 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
                 PageCells.setText(context.app.QuoteText);
                 throw OmbraError::subscriptOutOfRange();
             }
-            PageCells.place(i, span.first, span.second);
+            PageCells.append(span.first, span.second);
             if (lists.text(span) == u"リスト合計")
                 context.quote.ListTotalIndex = static_cast<qint32>(i);
         }

@@ -7,7 +7,6 @@
 #include <QStringView>
 
 #include <array>
-#include <utility>
 
 namespace ombra {
 
@@ -23,14 +22,20 @@ public:
     // Throws OmbraError (subscript out of range) outside 0 to Size - 1.
     QStringView operator[](qsizetype index) const;
 
-    // The cell at index is text's [begin, begin + length); the text is given once all are placed.
-    // Throws like operator[].
-    void place(qsizetype index, qsizetype begin, qsizetype length);
+    // The next cell is text's [begin, begin + length); the text is given once all are placed.
+    // Throws like operator[] when all Size cells are placed.
+    void append(qsizetype begin, qsizetype length);
     void setText(const QString& text) { m_text = text; }
 
 private:
+    struct Span {
+        qsizetype begin;
+        qsizetype length;
+    };
+
     QString m_text;
-    std::array<std::pair<qsizetype, qsizetype>, Size> m_spans{};
+    qsizetype m_count = 0;
+    std::array<Span, Size> m_spans; // the first m_count are placed
 };
 
 // The three readers of a completed page (AppState::LastPageHtml, the browser's serialization of

@@ -10,7 +10,7 @@
 #include "core/numbers.h"
 #include "core/trace.h"
 
-#include <QStringList>
+#include <QVarLengthArray>
 
 namespace ombra {
 
@@ -20,28 +20,54 @@ namespace {
 
 constexpr QChar Space = u' ';
 
-// A record's fields; reading one that is not there is an error, as a short record is.
+// A record's fields, as views into it; reading one that is not there is an error, as a short
+// record is.
 class RecordFields final {
 public:
     explicit RecordFields(const QString& record)
-        : m_fields(record.split(Space))
-    {}
+        : m_record(record)
+    {
+        const QStringView text(m_record);
+        qsizetype start = 0;
+        for (qsizetype at = text.indexOf(Space); at >= 0; at = text.indexOf(Space, start)) {
+            m_fields.append(text.sliced(start, at - start));
+            start = at + 1;
+        }
+        m_fields.append(text.sliced(start));
+    }
 
     qsizetype size() const { return m_fields.size(); }
 
-    QString& operator[](qsizetype index)
+    QStringView operator[](qsizetype index) const
     {
         if (index >= m_fields.size())
             throw OmbraError::subscriptOutOfRange();
         return m_fields[index];
     }
 
-    double value(qsizetype index) { return numbers::plainValue((*this)[index]); }
-    // A threshold as the record keeps it: its plain value, in shortest decimal form.
-    QString threshold(qsizetype index) { return decimalText(value(index)); }
+    // A switch, already read, turned off after its alarm fired.
+    void switchOff(qsizetype index) { m_fields[index] = u"0"; }
+
+    double value(qsizetype index) const { return numbers::plainValue((*this)[index]); }
+
+    // Appends the field and a space.
+    void append(QString& text, qsizetype index) const
+    {
+        text += (*this)[index];
+        text += Space;
+    }
+
+    // Appends a threshold as the record keeps it, its plain value in shortest decimal form, and
+    // a space.
+    void appendThreshold(QString& text, qsizetype index) const
+    {
+        appendDecimalText(text, value(index));
+        text += Space;
+    }
 
 private:
-    QStringList m_fields;
+    QString m_record;
+    QVarLengthArray<QStringView, 8> m_fields;
 };
 
 } // namespace
@@ -71,17 +97,25 @@ bool Check_警報(QuoteContext& context, AlarmRecords& records, qint32 code)
         const double highSwitch = fields.value(3);
         if (const double threshold = fields.value(4); highSwitch != 0 && threshold <= price) {
             fired = true;
-            fields[3] = QStringLiteral("0");
+            fields.switchOff(3);
         }
         const double lowSwitch = fields.value(5);
         if (const double threshold = fields.value(6); lowSwitch != 0 && threshold >= price) {
             fired = true;
-            fields[5] = QStringLiteral("0");
+            fields.switchOff(5);
         }
 
-        records.write(code, fields[0] + Space + fields[1] + Space + fields.threshold(2) + Space +
-                                fields[3] + Space + fields.threshold(4) + Space + fields[5] +
-                                Space + fields.threshold(6) + Space + quote.StockName);
+        QString written;
+        written.reserve(record.size() + quote.StockName.size() + 16);
+        fields.append(written, 0);
+        fields.append(written, 1);
+        fields.appendThreshold(written, 2);
+        fields.append(written, 3);
+        fields.appendThreshold(written, 4);
+        fields.append(written, 5);
+        fields.appendThreshold(written, 6);
+        written += quote.StockName;
+        records.write(code, written);
         if (fired)
             context.app.AlarmFlag = true;
     });
@@ -101,14 +135,22 @@ void Save_銘柄名(QuoteContext& context, AlarmRecords& records, qint32 code)
             value = QStringLiteral("1 0 0 0 0 0 0 ") + name;
         } else {
             // Rebuilt in four groups; a group with a missing field is left out.
-            RecordFields fields(record);
-            value = fields[0] + Space;
-            if (fields.size() > 2)
-                value += fields[1] + Space + fields.threshold(2) + Space;
-            if (fields.size() > 4)
-                value += fields[3] + Space + fields.threshold(4) + Space;
-            if (fields.size() > 6)
-                value += fields[5] + Space + fields.threshold(6) + Space + name;
+            const RecordFields fields(record);
+            value.reserve(record.size() + name.size() + 16);
+            fields.append(value, 0);
+            if (fields.size() > 2) {
+                fields.append(value, 1);
+                fields.appendThreshold(value, 2);
+            }
+            if (fields.size() > 4) {
+                fields.append(value, 3);
+                fields.appendThreshold(value, 4);
+            }
+            if (fields.size() > 6) {
+                fields.append(value, 5);
+                fields.appendThreshold(value, 6);
+                value += name;
+            }
         }
         records.write(code, value);
 

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QStringBuilder>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -107,6 +108,14 @@ qsizetype columnWidth(const QuoteState& quote)
     return widest;
 }
 
+// Replaces a text that stock names seldom hold: the search that finds nothing leaves the name
+// as it is.
+void replaceIn(QString& text, QStringView before, QStringView after)
+{
+    if (text.contains(before))
+        text.replace(before.toString(), after.toString());
+}
+
 // A stock's quote page or its board: name, time, price, change and volume with what changed
 // since the previous refresh, then open, high and low, or the board.
 QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind kind,
@@ -117,14 +126,17 @@ QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind 
     const qsizetype bracket = substring::position(priceAndTime, u"(");
     // "(MM/DDhh:mm" once the reader has taken out the blank between date and time.
     const QStringView time = substring::from(priceAndTime, bracket);
-    const QString stamp =
-        substring::mid(time, 2, 5).toString() + u' ' + substring::mid(time, 7, 5).toString();
+    const QStringView date = substring::mid(time, 2, 5);
+    const QStringView clock = substring::mid(time, 7, 5);
 
-    quote.StockName =
-        cells[cell::Name].toString() + substring::from(cells[cell::Market], 6).toString();
-    quote.StockName.replace(u"*  "_s, u"　"_s)
-        .replace(u"JASDAQ"_s, u"ＪＱ"_s)
-        .replace(u"ヘラクレス"_s, u"ＨＣ"_s);
+    const QStringView market = substring::from(cells[cell::Market], 6);
+    QString& name = quote.StockName;
+    name.clear();
+    name.reserve(cells[cell::Name].size() + market.size());
+    name.append(cells[cell::Name]).append(market);
+    replaceIn(name, u"*  ", u"　");
+    replaceIn(name, u"JASDAQ", u"ＪＱ");
+    replaceIn(name, u"ヘラクレス", u"ＨＣ");
 
     quote.PriceText = substring::left(priceAndTime, bracket - 2).toString();
     quote.PriceText.remove(u',').remove(u'C').remove(u'*');
@@ -151,17 +163,13 @@ QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind 
     quote.PriceDiffText = u' ' + Format_Field(u"Num", u"07", quote.PriceDiffText, -1);
     quote.VolumeDiffText = u' ' + Format_Field(u"Num", u"07", quote.VolumeDiffText, 0);
 
-    QString text = quote.StockName + CrLf + stamp + CrLf + u'現' + quote.PriceText +
-                   quote.PriceDiffText + CrLf + u'比' + quote.ChangeText + CrLf + u'出' +
-                   quote.VolumeText + quote.VolumeDiffText + CrLf + CrLf;
+    QString text = name % CrLf % date % u' ' % clock % CrLf % u'現' % quote.PriceText %
+                   quote.PriceDiffText % CrLf % u'比' % quote.ChangeText % CrLf % u'出' %
+                   quote.VolumeText % quote.VolumeDiffText % CrLf % CrLf;
     if (kind == PageKind::Board)
-        return text + board;
-    text += u'始';
-    text += cells[cell::Open];
-    text += CrLf + u'高';
-    text += cells[cell::High];
-    text += CrLf + u'安';
-    text += cells[cell::Low];
+        return text += board;
+    text += u'始' % cells[cell::Open] % CrLf % u'高' % cells[cell::High] % CrLf % u'安' %
+            cells[cell::Low];
     // "1,234(10:15)" reads as the price, two blanks and the time.
     return text.replace(u'(', u"  "_s).remove(u')');
 }

@@ -9,7 +9,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace ombra {
 
@@ -32,12 +34,76 @@ PCRE2_SPTR units(const QString& text)
 
 } // namespace
 
+// A pattern made of one character, a run of characters outside a set that holds that character
+// and the next, and that next character: ">[^<>]+<", a page's text cells. The run can hold
+// neither end, so the one match that can start at a character is found by scanning, with no
+// backtracking; a list page has a thousand such cells, and a PCRE2 call for each costs more than
+// the scan. The set's characters are ASCII.
+class RunPattern final {
+public:
+    static std::optional<RunPattern> parse(QStringView pattern)
+    {
+        constexpr QStringView Metacharacters = u"\\^$.|?*+()[]{}";
+        constexpr QStringView SetMetacharacters = u"\\[]^-";
+        if (pattern.size() < 7 || !pattern.sliced(1).startsWith(u"[^") ||
+            !pattern.chopped(1).endsWith(u"]+"))
+            return std::nullopt;
+        const QStringView excluded = pattern.sliced(3, pattern.size() - 6);
+        const QChar open = pattern.front();
+        const QChar close = pattern.back();
+        if (Metacharacters.contains(open) || Metacharacters.contains(close) ||
+            !excluded.contains(open) || !excluded.contains(close) ||
+            !std::all_of(excluded.begin(), excluded.end(), [&](QChar c) {
+                return c.unicode() < 128 && !SetMetacharacters.contains(c);
+            }))
+            return std::nullopt;
+        RunPattern run(open.unicode(), close.unicode());
+        for (const QChar c : excluded)
+            run.m_excluded[c.unicode() / 64] |= quint64(1) << (c.unicode() % 64);
+        return run;
+    }
+
+    // The first match at or after from, as its begin and end.
+    std::optional<std::pair<qsizetype, qsizetype>> find(QStringView text, qsizetype from) const
+    {
+        const char16_t* const units = text.utf16();
+        const qsizetype size = text.size();
+        for (qsizetype begin = from; begin < size; ++begin) {
+            if (units[begin] != m_open)
+                continue;
+            qsizetype end = begin + 1;
+            while (end < size && !isExcluded(units[end]))
+                ++end;
+            if (end > begin + 1 && end < size && units[end] == m_close)
+                return std::pair(begin, end + 1);
+            // No match starts here, nor inside the run, which holds no opening character.
+            begin = end - 1;
+        }
+        return std::nullopt;
+    }
+
+private:
+    RunPattern(char16_t open, char16_t close)
+        : m_open(open)
+        , m_close(close)
+    {}
+
+    bool isExcluded(char16_t c) const { return c < 128 && (m_excluded[c / 64] >> (c % 64) & 1); }
+
+    char16_t m_open;
+    char16_t m_close;
+    quint64 m_excluded[2] = {}; // one bit for each ASCII character
+};
+
 // A pattern compiled for the JIT when it is available. Without UTF mode each UTF-16 unit is one
 // character, so pages with broken surrogates are matched like any other text.
 class CompiledPattern final {
 public:
     explicit CompiledPattern(const QString& pattern)
+        : m_run(RunPattern::parse(pattern))
     {
+        if (m_run)
+            return;
         pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
         // "." stops at CR and LF, as in the scripting engines the patterns were written for.
         pcre2_set_newline(context, PCRE2_NEWLINE_ANYCRLF);
@@ -53,17 +119,29 @@ public:
     CompiledPattern(const CompiledPattern&) = delete;
     CompiledPattern& operator=(const CompiledPattern&) = delete;
 
-    bool isValid() const { return m_code != nullptr; }
+    bool isValid() const { return m_run || m_code; }
 
-    int match(const QString& subject, PCRE2_SIZE from, pcre2_match_data* data) const
+    // The first match at or after from, as its begin and end. Throws when the engine fails.
+    std::optional<std::pair<qsizetype, qsizetype>> find(const QString& subject, qsizetype from,
+                                                        pcre2_match_data* data) const
     {
+        if (m_run)
+            return m_run->find(subject, from);
         const auto length = static_cast<PCRE2_SIZE>(subject.size());
-        if (m_jit)
-            return pcre2_jit_match(m_code, units(subject), length, from, 0, data, nullptr);
-        return pcre2_match(m_code, units(subject), length, from, 0, data, nullptr);
+        const auto start = static_cast<PCRE2_SIZE>(from);
+        const int result =
+            m_jit ? pcre2_jit_match(m_code, units(subject), length, start, 0, data, nullptr)
+                  : pcre2_match(m_code, units(subject), length, start, 0, data, nullptr);
+        if (result == PCRE2_ERROR_NOMATCH)
+            return std::nullopt;
+        if (result < 0)
+            throw engineFailure();
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+        return std::pair(static_cast<qsizetype>(ovector[0]), static_cast<qsizetype>(ovector[1]));
     }
 
 private:
+    std::optional<RunPattern> m_run;
     pcre2_code* m_code = nullptr;
     bool m_jit = false;
 };
@@ -130,22 +208,17 @@ RegExpMatches RegExp::Execute(QString text)
     if (!m_pattern || !m_matchData->data)
         throw engineFailure();
     std::vector<std::pair<qsizetype, qsizetype>> spans;
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(m_matchData->data);
-    const auto end = static_cast<PCRE2_SIZE>(text.size());
-    PCRE2_SIZE from = 0;
-    while (from <= end) {
-        const int result = m_pattern->match(text, from, m_matchData->data);
-        if (result == PCRE2_ERROR_NOMATCH)
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        const auto match = m_pattern->find(text, from, m_matchData->data);
+        if (!match)
             break;
-        if (result < 0)
-            throw engineFailure();
-        const PCRE2_SIZE begin = ovector[0];
-        const PCRE2_SIZE stop = ovector[1];
-        spans.emplace_back(static_cast<qsizetype>(begin), static_cast<qsizetype>(stop - begin));
+        const auto [begin, end] = *match;
+        spans.emplace_back(begin, end - begin);
         if (!m_global)
             break;
         // An empty match moves the search on by one character, so every match is new.
-        from = stop > begin ? stop : stop + 1;
+        from = end > begin ? end : end + 1;
     }
     return RegExpMatches(std::move(text), std::move(spans));
 }

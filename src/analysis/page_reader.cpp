@@ -9,6 +9,8 @@
 #include "core/app_state.h"
 #include "core/trace.h"
 
+#include <QStringMatcher>
+
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -21,14 +23,37 @@ namespace {
 
 const QString CrLf = u"\r\n"_s;
 
-// The market selector of the quote page, with Tokyo or Osaka selected, and the hidden input
-// that stands in for it, so that the board form and the cell reader find a fixed shape.
-const QString TokyoSelector = u"<SELECT name=market><OPTION value=TKY selected>東証*"
-                              u"</OPTION><OPTION value=OSK>大証</OPTION></SELECT>"_s;
-const QString OsakaSelector = u"<SELECT name=market><OPTION value=OSK selected>大証*"
-                              u"</OPTION><OPTION value=TKY>東証</OPTION></SELECT>"_s;
-const QString TokyoInput = u"<INPUT type=hidden value=TKY name=market>"_s;
-const QString OsakaInput = u"<INPUT type=hidden value=OSK name=market>"_s;
+// A literal replacement the readers make on every page, as QString::replace makes it: every
+// occurrence, left to right. Its search table is built once for the run of the program, and a
+// page without the text is not copied.
+class LiteralReplacement final {
+public:
+    LiteralReplacement(QStringView before, QStringView after)
+        : m_before(before)
+        , m_beforeSize(before.size())
+        , m_after(after)
+    {}
+
+    void applyTo(QString& text) const
+    {
+        qsizetype at = m_before.indexIn(text);
+        if (at < 0)
+            return;
+        QString replaced;
+        replaced.reserve(text.size() + qMax<qsizetype>(0, m_after.size() - m_beforeSize) * 4);
+        qsizetype done = 0;
+        for (; at >= 0; at = m_before.indexIn(text, done)) {
+            replaced.append(QStringView(text).sliced(done, at - done)).append(m_after);
+            done = at + m_beforeSize;
+        }
+        text = std::move(replaced.append(QStringView(text).sliced(done)));
+    }
+
+private:
+    QStringMatcher m_before;
+    qsizetype m_beforeSize;
+    QStringView m_after;
+};
 
 QStringView withoutDelimiters(QStringView match, qsizetype head, qsizetype tail)
 {
@@ -37,7 +62,8 @@ QStringView withoutDelimiters(QStringView match, qsizetype head, qsizetype tail)
 
 RegExpMatches allMatches(RegExp& engine, const char16_t* pattern, const QString& text)
 {
-    engine.setPattern(QString::fromUtf16(pattern));
+    engine.setPattern(QString::fromRawData(reinterpret_cast<const QChar*>(pattern),
+                                           std::char_traits<char16_t>::length(pattern)));
     engine.setGlobal(true);
     return engine.Execute(text);
 }
@@ -148,8 +174,9 @@ public:
         , m_dumpEnd(m_dumpBegin)
     {}
 
-    // Lists the cell's text without its blanks and line breaks, "&nbsp;" being its only source
-    // of spaces, when it is not empty. Returns where the text lies in the shown text.
+    // Lists the cell's text without its blanks, ideographic spaces and line breaks, "&nbsp;"
+    // being its only source of spaces, when it is not empty. Returns where the text lies in the
+    // shown text.
     std::pair<qsizetype, qsizetype> add(qsizetype index, QStringView raw)
     {
         constexpr std::u16string_view Nbsp = u"&nbsp;";
@@ -157,7 +184,12 @@ public:
         char16_t* out = cell;
         for (const QChar c : raw) {
             const char16_t unit = c.unicode();
-            if (isRemovedBlank(unit))
+            if (unit > u';') { // the usual character, past the blanks and the ';'
+                if (unit != u'\u3000')
+                    *out++ = unit;
+                continue;
+            }
+            if (unit == u'\t' || unit == u'\r' || unit == u'\n' || unit == u' ')
                 continue;
             *out++ = unit;
             // Its blanks deleted, the text has its "&nbsp;" replaced as each one ends; they
@@ -196,11 +228,6 @@ public:
     }
 
 private:
-    static bool isRemovedBlank(char16_t c)
-    {
-        return c == u'\t' || c == u'\r' || c == u'\n' || c == u' ' || c == u'\u3000';
-    }
-
     // Three digits at least ("000" format): 7 gives "007", 1000 gives "1000".
     void appendNumber(qsizetype number)
     {
@@ -265,9 +292,19 @@ void Get_KehaiURL(QuoteContext& context)
 void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
 {
     trapped(context.settings, u"Get_KehaiHTML", [&] {
+        // The market selector, with Tokyo or Osaka selected, becomes a fixed hidden input, so
+        // that the board form and the cell reader find one shape.
+        static const LiteralReplacement TokyoSelector(
+            u"<SELECT name=market><OPTION value=TKY selected>東証*</OPTION>"
+            u"<OPTION value=OSK>大証</OPTION></SELECT>",
+            u"<INPUT type=hidden value=TKY name=market>");
+        static const LiteralReplacement OsakaSelector(
+            u"<SELECT name=market><OPTION value=OSK selected>大証*</OPTION>"
+            u"<OPTION value=TKY>東証</OPTION></SELECT>",
+            u"<INPUT type=hidden value=OSK name=market>");
         QString& page = context.app.LastPageHtml;
-        page.replace(TokyoSelector, TokyoInput);
-        page.replace(OsakaSelector, OsakaInput);
+        TokyoSelector.applyTo(page);
+        OsakaSelector.applyTo(page);
 
         // The board form's hidden inputs come first, in the order atime, code, market.
         RegExp engine;
@@ -299,15 +336,17 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
 {
     trapped(context.settings, u"Get_MainHTML", [&] {
         // The selected market's name becomes text at the start of the cell after the selector.
+        static const LiteralReplacement MarketNames[] = {
+            {u"東証*</OPTION><OPTION value=OSK>大証</OPTION></SELECT>&nbsp;&nbsp; ", u"東証*"},
+            {u"大証*</OPTION><OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; ", u"大証*"},
+            {u"<INPUT type=hidden value=TKY name=market>&nbsp;&nbsp; ",
+             u"<INPUT type=hidden value=TKY name=market>東証*&nbsp;&nbsp; "},
+            {u"<INPUT type=hidden value=OSK name=market>&nbsp;&nbsp; ",
+             u"<INPUT type=hidden value=OSK name=market>大証*&nbsp;&nbsp; "},
+        };
         QString& page = context.app.LastPageHtml;
-        page.replace(u"東証*</OPTION><OPTION value=OSK>大証</OPTION></SELECT>&nbsp;&nbsp; "_s,
-                     u"東証*"_s);
-        page.replace(u"大証*</OPTION><OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; "_s,
-                     u"大証*"_s);
-        page.replace(u"<INPUT type=hidden value=TKY name=market>&nbsp;&nbsp; "_s,
-                     u"<INPUT type=hidden value=TKY name=market>東証*&nbsp;&nbsp; "_s);
-        page.replace(u"<INPUT type=hidden value=OSK name=market>&nbsp;&nbsp; "_s,
-                     u"<INPUT type=hidden value=OSK name=market>大証*&nbsp;&nbsp; "_s);
+        for (const LiteralReplacement& replacement : MarketNames)
+            replacement.applyTo(page);
 
         RegExp engine;
         const RegExpMatches matches = allMatches(engine, patterns::TextCell, page);

@@ -69,20 +69,46 @@ bool isGroupedNumber(QStringView text)
 {
     if (text.startsWith(u'-'))
         text = text.sliced(1);
-    const QList<QStringView> groups = text.split(u',');
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QStringView group = groups[i];
-        const bool sized = i == 0 ? group.size() >= 1 && group.size() <= 3 : group.size() == 3;
-        if (!sized || !std::all_of(group.begin(), group.end(),
-                                   [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    qsizetype digits = 0; // of the group being read
+    bool first = true;
+    for (const QChar c : text) {
+        if (c == u',') {
+            if (first ? digits < 1 || digits > 3 : digits != 3)
+                return false;
+            first = false;
+            digits = 0;
+        } else if (c >= u'0' && c <= u'9') {
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    return first ? digits >= 1 && digits <= 3 : digits == 3;
+}
+
+// A whole number of up to fifteen digits (exact as a double) with or without separators, as a
+// list writes its figures: the number formatting would give back its digits.
+bool isWrittenWhole(QStringView text)
+{
+    if (text.startsWith(u'-'))
+        text = text.sliced(1);
+    if (text.isEmpty() || text.front() < u'1' || text.front() > u'9')
+        return false;
+    qsizetype digits = 0;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c != u',')
             return false;
     }
-    return true;
+    return digits <= 15;
 }
 
 // A figure as a whole number without separators; a text that is not a number stays as it is.
 QString wholeNumber(QStringView text)
 {
+    if (isWrittenWhole(text))
+        return text.toString().remove(u',');
     QString grouped = numbers::format(text, numbers::Pattern::Grouped);
     return isGroupedNumber(grouped) ? grouped.remove(u',') : grouped;
 }

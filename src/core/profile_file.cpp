@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -64,7 +65,7 @@ QString fromCodePage(QByteArrayView bytes)
     return decoder(bytes);
 }
 
-QByteArray toCodePage(const QString& text)
+QByteArray toCodePage(QStringView text)
 {
     bool ascii = true;
     for (const QChar c : text)
@@ -75,6 +76,34 @@ QByteArray toCodePage(const QString& text)
     encoder.resetState();
     return encoder(text);
 }
+
+// A section or key name to look up, in the file's encoding: a short ASCII name, the usual one,
+// without an allocation.
+class EncodedName final {
+public:
+    explicit EncodedName(QStringView name)
+    {
+        name = name.trimmed();
+        if (name.size() <= qsizetype(sizeof(m_ascii)) &&
+            std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            for (qsizetype i = 0; i < name.size(); ++i)
+                m_ascii[i] = char(name[i].unicode());
+            m_view = QByteArrayView(m_ascii, name.size());
+        } else {
+            m_encoded = toCodePage(name);
+            m_view = m_encoded;
+        }
+    }
+    EncodedName(const EncodedName&) = delete;
+    EncodedName& operator=(const EncodedName&) = delete;
+
+    QByteArrayView view() const { return m_view; }
+
+private:
+    char m_ascii[32];
+    QByteArray m_encoded;
+    QByteArrayView m_view;
+};
 
 bool isLeadByte(unsigned char c)
 {
@@ -108,13 +137,11 @@ bool sameName(QByteArrayView a, QByteArrayView b)
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (isLeadByte(static_cast<unsigned char>(a[i]))) {
-            if (a[i] != b[i] || (i + 1 < a.size() && a[i + 1] != b[i + 1]))
-                return false;
-            ++i;
-        } else if (foldedAscii(a[i]) != foldedAscii(b[i])) {
+        if (a[i] != b[i] && foldedAscii(a[i]) != foldedAscii(b[i]))
             return false;
-        }
+        // A lead byte is no letter, so it was the same in both: its second byte must be too.
+        if (isLeadByte(static_cast<unsigned char>(a[i])) && ++i < a.size() && a[i] != b[i])
+            return false;
     }
     return true;
 }
@@ -303,8 +330,8 @@ void ProfileFile::index()
 
 ProfileFile::Lookup ProfileFile::find(const QString& section, const QString& key) const
 {
-    const QByteArray wantedSection = toCodePage(section.trimmed());
-    const QByteArray wantedKey = toCodePage(key.trimmed());
+    const EncodedName wantedSection(section);
+    const EncodedName wantedKey(key);
     const QByteArrayView file = m_bytes;
     const auto nameOf = [&](const Line& line) {
         return file.sliced(line.nameBegin, line.nameEnd - line.nameBegin);
@@ -314,7 +341,7 @@ ProfileFile::Lookup ProfileFile::find(const QString& section, const QString& key
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         const Line& line = m_lines[i];
         if (found.section < 0) {
-            if (line.kind == Line::Section && sameName(nameOf(line), wantedSection)) {
+            if (line.kind == Line::Section && sameName(nameOf(line), wantedSection.view())) {
                 found.section = qsizetype(i);
                 found.lastKey = qsizetype(i);
             }
@@ -324,7 +351,7 @@ ProfileFile::Lookup ProfileFile::find(const QString& section, const QString& key
             break; // the first section of that name is the one
         if (line.kind == Line::Key) {
             found.lastKey = qsizetype(i);
-            if (sameName(nameOf(line), wantedKey)) {
+            if (sameName(nameOf(line), wantedKey.view())) {
                 found.key = qsizetype(i);
                 break;
             }

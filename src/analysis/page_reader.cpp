@@ -11,6 +11,7 @@
 
 #include <QStringMatcher>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -24,8 +25,9 @@ namespace {
 const QString CrLf = u"\r\n"_s;
 
 // A literal replacement the readers make on every page, as QString::replace makes it: every
-// occurrence, left to right. Its search table is built once for the run of the program, and a
-// page without the text is not copied.
+// occurrence, left to right. Its search table is built once for the run of the program; a page
+// without the text is not touched, and one where the new text is not longer is rewritten in
+// place.
 class LiteralReplacement final {
 public:
     LiteralReplacement(QStringView before, QStringView after)
@@ -39,14 +41,31 @@ public:
         qsizetype at = m_before.indexIn(text);
         if (at < 0)
             return;
-        QString replaced;
-        replaced.reserve(text.size() + qMax<qsizetype>(0, m_after.size() - m_beforeSize) * 4);
-        qsizetype done = 0;
-        for (; at >= 0; at = m_before.indexIn(text, done)) {
-            replaced.append(QStringView(text).sliced(done, at - done)).append(m_after);
-            done = at + m_beforeSize;
+        if (m_after.size() > m_beforeSize) {
+            QString replaced;
+            replaced.reserve(text.size() + (m_after.size() - m_beforeSize) * 4);
+            qsizetype done = 0;
+            for (; at >= 0; at = m_before.indexIn(text, done)) {
+                replaced.append(QStringView(text).sliced(done, at - done)).append(m_after);
+                done = at + m_beforeSize;
+            }
+            text = std::move(replaced.append(QStringView(text).sliced(done)));
+            return;
         }
-        text = std::move(replaced.append(QStringView(text).sliced(done)));
+        // What is written never passes what is still to be read, so the search reads the text
+        // as it was.
+        QChar* const units = text.data();
+        qsizetype written = at;
+        qsizetype read = at;
+        for (; at >= 0; at = m_before.indexIn(text, read)) {
+            std::copy(units + read, units + at, units + written);
+            written += at - read;
+            std::copy(m_after.begin(), m_after.end(), units + written);
+            written += m_after.size();
+            read = at + m_beforeSize;
+        }
+        std::copy(units + read, units + text.size(), units + written);
+        text.truncate(written + text.size() - read);
     }
 
 private:
@@ -94,8 +113,11 @@ QString boardFigure(QStringView cell)
 {
     constexpr qsizetype Head = 16; // "<TD align=right>"
     constexpr qsizetype Tail = 5;  // "</TD>"
-    QString figure = withoutDelimiters(cell, Head, Tail).toString();
-    figure.remove(u',').remove(u' ');
+    const QStringView inner = withoutDelimiters(cell, Head, Tail);
+    QString figure(inner.size(), Qt::Uninitialized);
+    QChar* const end = std::remove_copy_if(inner.begin(), inner.end(), figure.data(),
+                                           [](QChar c) { return c == u',' || c == u' '; });
+    figure.truncate(end - figure.constData());
     return figure;
 }
 
@@ -321,11 +343,12 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
             return;
         const QString price = boardPrice(engine, page);
 
+        static const LiteralReplacement Colours[] = {
+            {u"<FONT color=#0000ff>", {}}, {u"<FONT color=#ff0000>", {}}, {u"</FONT>", {}}};
         QString plain = page;
-        plain.remove(u"<FONT color=#0000ff>"_s)
-            .remove(u"<FONT color=#ff0000>"_s)
-            .remove(u"</FONT>"_s)
-            .remove(u',');
+        for (const LiteralReplacement& colour : Colours)
+            colour.applyTo(plain);
+        plain.remove(u',');
         BoardText.clear();
         const RegExpMatches cells = allMatches(engine, patterns::RightCell, plain);
         appendBoardRows(cells, substring::contains(plain, u"成行"), price, BoardText);

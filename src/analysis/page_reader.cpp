@@ -374,7 +374,8 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
         RegExp engine;
         const RegExpMatches matches = allMatches(engine, patterns::TextCell, page);
         context.app.QuoteText.clear();
-        CellLists lists(page.size(), matches.Count());
+        // The cells a page can hold are listed, and the one after them.
+        CellLists lists(page.size(), std::min(matches.Count(), PageCells::Size + 1));
         for (qsizetype i = 0; i < matches.Count(); ++i) {
             const auto span = lists.add(i, withoutDelimiters(matches.Item(i).view(), 1, 1));
             // The cell after the last one a page can hold ends the reading, already listed.

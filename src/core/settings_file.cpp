@@ -36,19 +36,19 @@ QString locateSettingsFile(const ProgramLocation& location)
                            QStringLiteral(".ini"));
 }
 
-void readKey(Settings& settings, const ProfileFile& profile, const SettingSpec& spec)
+void readKey(Settings& settings, const ProfileFile& profile, const SettingSpec& entry)
 {
     const QString text =
-        profile.value(QString::fromUtf16(spec.section), QString::fromUtf16(spec.name));
-    switch (spec.type) {
+        profile.value(QString::fromUtf16(entry.section), QString::fromUtf16(entry.name));
+    switch (entry.type) {
     case SettingType::Text:
-        settings.setText(spec.key, text);
+        settings.setText(entry.key, text);
         break;
     case SettingType::Int16:
-        settings.setNumber(spec.key, numbers::toInt16(numbers::plainValue(text)));
+        settings.setNumber(entry.key, numbers::toInt16(numbers::plainValue(text)));
         break;
     case SettingType::Int32:
-        settings.setNumber(spec.key, numbers::toInt32(numbers::plainValue(text)));
+        settings.setNumber(entry.key, numbers::toInt32(numbers::plainValue(text)));
         break;
     }
 }
@@ -81,9 +81,9 @@ void Read_IniFile(Settings& settings, AppState& state, const ProgramLocation& lo
         const std::optional<ProfileFile> profile = ProfileFile::load(settings.iniPath());
         if (!profile)
             return; // an unreadable file reads as a missing one
-        for (const SettingSpec& spec : settingTable()) {
-            readKey(settings, *profile, spec);
-            if (spec.key == SettingKey::Transparency)
+        for (const SettingSpec& entry : settingTable()) {
+            readKey(settings, *profile, entry);
+            if (entry.key == SettingKey::Transparency)
                 state.AppliedOpacity = settings.number(SettingKey::Transparency);
         }
     });
@@ -97,10 +97,10 @@ void Save_IniFile(const Settings& settings)
         std::optional<ProfileFile> profile = ProfileFile::load(settings.iniPath());
         if (!profile)
             return;
-        for (const SettingSpec& spec : settingTable()) {
-            if (spec.saved)
-                profile->setValue(QString::fromUtf16(spec.section), QString::fromUtf16(spec.name),
-                                  settings.fileText(spec.key));
+        for (const SettingSpec& entry : settingTable()) {
+            if (entry.saved)
+                profile->setValue(QString::fromUtf16(entry.section), QString::fromUtf16(entry.name),
+                                  settings.fileText(entry.key));
         }
         profile->save();
     });

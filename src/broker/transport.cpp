@@ -105,6 +105,11 @@ QString Transport::timeoutText()
     return QStringLiteral("タイムアウトしました。");
 }
 
+QString Transport::connectFailedText()
+{
+    return QStringLiteral("接続できませんでした。");
+}
+
 void Transport::navigate(const QString& address, const QByteArray& postData)
 {
     // No address: BrokerHost is not set. Nothing is sent.
@@ -123,6 +128,11 @@ void Transport::データ受信()
         bool complete = false;
         while (!complete) {
             complete = m_browser.ReadyState() == WebBrowser::ReadyStateComplete;
+            // A failed connection brings no page, ever: the wait ends at once.
+            if (m_browser.navigationFailed()) {
+                m_state.LastPageHtml = connectFailedText();
+                return;
+            }
             if (deadline < m_clock.steadyMsecs()) {
                 m_state.LastPageHtml = timeoutText();
                 return;

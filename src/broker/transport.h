@@ -50,8 +50,9 @@ public:
     // body of the page is stored in LastPageHtml.
     void setPageCheck(std::function<void()> pageCheck);
 
-    // Returns when the page has completed (LastPageHtml holds its body) or the wait has timed out
-    // (LastPageHtml is "タイムアウトしました。"). The browser is made visible behind Text1.
+    // Returns when the page has completed (LastPageHtml holds its body), the connection has
+    // failed (LastPageHtml is connectFailedText()) or the wait has timed out (timeoutText()).
+    // The browser is made visible behind Text1.
     void Webbrowser_Get(const QString& address);
     // Posts names[i]=values[i] joined by "&", as code page 932 form data. Returns as the GET;
     // leaves the browser's visibility and Text1 alone.
@@ -63,6 +64,7 @@ public:
     qint32 Stopwatch(QStringView mode);
 
     static QString timeoutText();
+    static QString connectFailedText();
 
 private:
     void navigate(const QString& address, const QByteArray& postData);

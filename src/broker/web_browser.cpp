@@ -99,6 +99,7 @@ void WebBrowser::Navigate(const QString& address, int /*flags*/, const QString& 
     abandonNavigation();
     emit navigationStarted();
     m_readyState = ReadyStateLoading;
+    m_failed = false;
 
     const QUrl url(address);
     if (url == BlankPage) {
@@ -115,7 +116,7 @@ void WebBrowser::Navigate(const QString& address, int /*flags*/, const QString& 
         return;
     }
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
-        emit NavigateError(navigationError(QNetworkReply::ProtocolUnknownError));
+        fail(navigationError(QNetworkReply::ProtocolUnknownError));
         return;
     }
 
@@ -144,6 +145,7 @@ void WebBrowser::viewNavigationStarted()
 {
     abandonNavigation();
     m_readyState = ReadyStateLoading;
+    m_failed = false;
 }
 
 void WebBrowser::viewDocumentCompleted(const QUrl& address, const QString& html)
@@ -154,7 +156,7 @@ void WebBrowser::viewDocumentCompleted(const QUrl& address, const QString& html)
 
 void WebBrowser::viewNavigationFailed(const ErrorState& error)
 {
-    emit NavigateError(error);
+    fail(error);
 }
 
 void WebBrowser::setVisible(bool visible)
@@ -190,16 +192,24 @@ void WebBrowser::abandonNavigation()
     reply->deleteLater();
 }
 
+void WebBrowser::fail(const ErrorState& error)
+{
+    m_failed = true;
+    emit NavigateError(error);
+}
+
 void WebBrowser::finished(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (reply != m_reply)
         return;
     m_reply = nullptr;
+    if (!broughtPage(*reply)) {
+        fail(navigationError(reply->error()));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError)
         emit NavigateError(navigationError(reply->error()));
-    if (!broughtPage(*reply))
-        return; // the ready state stays "loading": the wait times out
     const QByteArray bytes = reply->readAll();
     DecodedPage page = decodePage(bytes, reply->rawHeader("Content-Type"));
     setDocument(

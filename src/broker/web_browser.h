@@ -51,6 +51,9 @@ public:
     void Navigate(const QString& address);
 
     int ReadyState() const { return m_readyState; }
+    // The current navigation failed without bringing a page (refused, reset, unknown host,
+    // refused certificate or redirect, a page too large): it will never complete.
+    bool navigationFailed() const { return m_failed; }
     // Document.body.innerHTML of the current document, serialized as the readers expect.
     QString bodyHtml() const;
 
@@ -82,8 +85,8 @@ signals:
     void NavigateComplete2(const QUrl& address);
     void DocumentComplete(const QUrl& address);
     // A navigation that failed. A refused or reset connection, an untrusted certificate or an
-    // insecure redirect complete nothing; an HTTP error status still brings its page. The
-    // descriptions are fixed texts and never hold an address.
+    // insecure redirect complete nothing (navigationFailed() is then true); an HTTP error status
+    // still brings its page. The descriptions are fixed texts and never hold an address.
     void NavigateError(const ErrorState& error);
     // The loader began a navigation: the page view gives up one of its own.
     void navigationStarted();
@@ -102,6 +105,7 @@ private:
     };
 
     void abandonNavigation();
+    void fail(const ErrorState& error);
     void finished(QNetworkReply* reply);
     void setDocument(Document document);
     void announceDocument();
@@ -111,6 +115,7 @@ private:
     QSslConfiguration m_tls;
     QPointer<QNetworkReply> m_reply;
     int m_readyState = ReadyStateUninitialized;
+    bool m_failed = false;
     Document m_document;
     quint64 m_lastSerial = 0;
     mutable std::optional<QString> m_body;

@@ -61,14 +61,6 @@ protected:
                                     {QStringLiteral("demo"), QStringLiteral("demo")});
     }
     const QStringList& log() { return m_server.log().lines(); }
-    // A failed navigation completes nothing: once it is reported, the clock races to the
-    // wait's deadline.
-    void timeOutOnceFailed()
-    {
-        QObject::connect(&m_browser, &ombra::WebBrowser::NavigateError, &m_browser,
-                         [this] { m_clock.setStep(5'000); });
-    }
-
     ombra::sim::BrokerServer m_server;
     QTemporaryDir m_dir;
     ombra::Settings m_settings;

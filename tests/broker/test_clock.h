@@ -9,6 +9,8 @@
 class TestClock final : public ombra::Clock {
 public:
     qint64 steadyMsecs() const override { return m_msecs += m_stepMsecs; }
+    // The last reading, without moving the clock.
+    qint64 lastReading() const { return m_msecs; }
     QTime timeOfDay() const override { return m_timeOfDay; }
 
     void setStep(qint64 msecs) { m_stepMsecs = msecs; }

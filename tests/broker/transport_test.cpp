@@ -121,7 +121,6 @@ TEST_F(TransportTest, AnUntrustedCertificateSendsNothing)
     m_settings.setText(SettingKey::BrokerCA, QString());
     m_settings.setNumber(SettingKey::Debug, 1);
     QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
-    timeOutOnceFailed();
     diagnostics.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureDiagnostic);
     logIn();
@@ -131,7 +130,7 @@ TEST_F(TransportTest, AnUntrustedCertificateSendsNothing)
     EXPECT_TRUE(diagnostics[0].startsWith(u"WebBrowser1_NavigateError"_s));
     EXPECT_FALSE(diagnostics[0].contains(u"127.0.0.1"_s));
     EXPECT_FALSE(diagnostics[0].contains(u"demo"_s));
-    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
+    EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
     EXPECT_TRUE(log().isEmpty()) << qPrintable(log().join(u'\n'));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0][0].value<ErrorState>().number, QNetworkReply::SslHandshakeFailedError);
@@ -142,56 +141,72 @@ TEST_F(TransportTest, ARedirectFromHttpsToHttpIsNotFollowed)
 {
     RedirectServer redirect(plain(TopPage).toLatin1());
     QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
-    timeOutOnceFailed();
     m_transport.Webbrowser_Get(redirect.address(u"/bsite/member/menu.do"_s));
-    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
+    EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
     EXPECT_TRUE(log().isEmpty()) << qPrintable(log().join(u'\n'));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0][0].value<ErrorState>().number, QNetworkReply::InsecureRedirectError);
 }
 
-TEST_F(TransportTest, TheWaitTimesOutAfterFifteenSeconds)
+TEST_F(TransportTest, TheWaitTimesOutAtTheFirstReadingPastFifteenSeconds)
 {
     m_server.faults().set(TopPage, {.kind = sim::Fault::Kind::Hang});
-    m_clock.setStep(1'000);
-    const qint64 start = m_clock.steadyMsecs();
+    constexpr qint64 Step = 1'000;
+    m_clock.setStep(Step);
+    // The wait's first reading sets its deadline; it gives up at the first reading past it.
+    const qint64 deadline = m_clock.lastReading() + Step + 15'000;
     m_transport.Webbrowser_Get(plain(TopPage));
     EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
-    const qint64 waited = m_clock.steadyMsecs() - start;
-    EXPECT_GE(waited, 15'000);
-    EXPECT_LE(waited, 18'000);
+    EXPECT_GT(m_clock.lastReading(), deadline);
+    EXPECT_LE(m_clock.lastReading(), deadline + Step);
     EXPECT_TRUE(m_checkedPages.isEmpty());
 }
 
-TEST_F(TransportTest, FailedConnectionsCompleteNothingAndErrorPagesArePages)
+TEST_F(TransportTest, AFailedConnectionEndsTheWaitAtOnce)
 {
-    QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
-    timeOutOnceFailed();
-
-    m_server.faults().set(TopPage, {.kind = sim::Fault::Kind::Reset});
-    m_transport.Webbrowser_Get(plain(TopPage));
-    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
-    EXPECT_TRUE(m_checkedPages.isEmpty());
-
-    m_server.faults().set(TopPage, {.kind = sim::Fault::Kind::ServerError});
-    m_clock.setStep(100);
-    m_transport.Webbrowser_Get(plain(TopPage));
-    EXPECT_TRUE(m_state.LastPageHtml.contains(u"500 Internal Server Error"_s));
-    EXPECT_EQ(m_checkedPages.size(), 1);
-
     const quint16 closedPort = [] {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost);
         return probe.serverPort();
     }();
-    m_clock.setStep(100);
-    m_transport.Webbrowser_Get(u"http://127.0.0.1:%1/bsite/visitor/top.do"_s.arg(closedPort));
-    EXPECT_EQ(m_state.LastPageHtml, Transport::timeoutText());
+    struct Case {
+        const char* name;
+        QString address;
+        QNetworkReply::NetworkError error;
+    };
+    m_server.faults().set(MenuPath, {.kind = sim::Fault::Kind::Reset});
+    const Case cases[] = {
+        {"refused", u"http://127.0.0.1:%1/bsite/visitor/top.do"_s.arg(closedPort),
+         QNetworkReply::ConnectionRefusedError},
+        {"reset before an answer", plain(MenuPath), QNetworkReply::RemoteHostClosedError},
+        {"host not found", u"https://nothing.invalid/bsite/visitor/top.do"_s,
+         QNetworkReply::HostNotFoundError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
+        m_state.LastPageHtml = u"before"_s;
+        const qint64 start = m_clock.steadyMsecs();
+        m_transport.Webbrowser_Get(c.address);
+        EXPECT_EQ(m_state.LastPageHtml, u"接続できませんでした。"_s);
+        EXPECT_EQ(Transport::connectFailedText(), u"接続できませんでした。"_s);
+        // Each reading of the test clock moves it by one poll: far less than a second passed.
+        EXPECT_LT(m_clock.steadyMsecs() - start, 1'000);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0][0].value<ErrorState>().number, c.error);
+    }
+    EXPECT_TRUE(m_checkedPages.isEmpty());
+}
 
-    ASSERT_EQ(errors.size(), 3);
-    EXPECT_EQ(errors[0][0].value<ErrorState>().number, QNetworkReply::RemoteHostClosedError);
-    EXPECT_EQ(errors[1][0].value<ErrorState>().number, QNetworkReply::InternalServerError);
-    EXPECT_EQ(errors[2][0].value<ErrorState>().number, QNetworkReply::ConnectionRefusedError);
+TEST_F(TransportTest, AnErrorPageIsAPage)
+{
+    QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
+    m_server.faults().set(TopPage, {.kind = sim::Fault::Kind::ServerError});
+    m_transport.Webbrowser_Get(plain(TopPage));
+    EXPECT_TRUE(m_state.LastPageHtml.contains(u"500 Internal Server Error"_s));
+    EXPECT_EQ(m_checkedPages.size(), 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][0].value<ErrorState>().number, QNetworkReply::InternalServerError);
 }
 
 TEST_F(TransportTest, APageCompleteAtTheFirstPollIsPumpedOnceMore)

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "virtual_desktop.h"
+
+#include "polling.h"
+
+namespace e2e {
+
+namespace {
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+QString mouse(QPoint point)
+{
+    return QString::number(point.x()) + u' ' + QString::number(point.y());
+}
+
+} // namespace
+
+VirtualDesktop::VirtualDesktop()
+{
+    // Xvfb takes a free display number and writes it to the descriptor given to -displayfd.
+    m_server.start(QStringLiteral("Xvfb"),
+                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!m_server.waitForStarted()) {
+        m_error = QStringLiteral("Xvfb does not start (scripts/setup installs it)");
+        return;
+    }
+    QByteArray number;
+    waitUntil(20s, [&] {
+        number += m_server.readAllStandardOutput();
+        return number.contains('\n') || m_server.state() == QProcess::NotRunning;
+    });
+    if (!number.contains('\n')) {
+        m_error = QStringLiteral("Xvfb took no display: ") +
+                  QString::fromLocal8Bit(m_server.readAllStandardError());
+        return;
+    }
+    m_display = u':' + QString::fromLatin1(number.trimmed());
+
+    m_windowManager.setProcessEnvironment(environment());
+    m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.start(QStringLiteral("openbox"), {});
+    // A window mapped before the window manager has taken the display stays unmapped.
+    const bool managed =
+        m_windowManager.waitForStarted() && waitUntil(20s, [&] {
+            const auto check =
+                run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return check && check->contains(QStringLiteral("window id"));
+        });
+    if (!managed)
+        m_error = QStringLiteral("openbox does not manage the display (scripts/setup installs it)");
+}
+
+VirtualDesktop::~VirtualDesktop()
+{
+    stop(m_windowManager);
+    stop(m_server);
+}
+
+QProcessEnvironment VirtualDesktop::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+std::optional<QString> VirtualDesktop::run(const QString& program, const QStringList& arguments,
+                                           std::chrono::milliseconds timeout) const
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(int(timeout.count()))) {
+        tool.kill();
+        tool.waitForFinished();
+        return std::nullopt;
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+QStringList VirtualDesktop::windows(qint64 pid, const QString& title) const
+{
+    const auto found =
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+             QString::number(pid), QStringLiteral("--name"), title});
+    return found ? found->split(u'\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+std::optional<QString> VirtualDesktop::waitForWindow(qint64 pid, const QString& title,
+                                                     std::chrono::milliseconds timeout) const
+{
+    QStringList found;
+    if (!waitUntil(timeout, [&] { return !(found = windows(pid, title)).isEmpty(); }))
+        return std::nullopt;
+    return found.first();
+}
+
+bool VirtualDesktop::isShown(const QString& window) const
+{
+    const auto info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    return info && info->contains(QStringLiteral("Map State: IsViewable"));
+}
+
+QRect VirtualDesktop::geometry(const QString& window) const
+{
+    const auto shell = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                       QStringLiteral("--shell"), window});
+    if (!shell)
+        return {};
+    QRect rect;
+    for (const QString& line : shell->split(u'\n')) {
+        const int value = line.section(u'=', 1).toInt();
+        if (line.startsWith(QStringLiteral("X=")))
+            rect.moveLeft(value);
+        else if (line.startsWith(QStringLiteral("Y=")))
+            rect.moveTop(value);
+        else if (line.startsWith(QStringLiteral("WIDTH=")))
+            rect.setWidth(value);
+        else if (line.startsWith(QStringLiteral("HEIGHT=")))
+            rect.setHeight(value);
+    }
+    return rect;
+}
+
+bool VirtualDesktop::keys(const QString& window, const QStringList& keys) const
+{
+    return run(QStringLiteral("xdotool"),
+               QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                           QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                           QStringLiteral("--delay"), QStringLiteral("60")} +
+                   keys)
+        .has_value();
+}
+
+bool VirtualDesktop::type(const QString& window, const QString& text) const
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text})
+        .has_value();
+}
+
+bool VirtualDesktop::click(const QString& window, QPoint point, int count) const
+{
+    const QStringList move = {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                              QStringLiteral("--window"), window};
+    return run(QStringLiteral("xdotool"),
+               QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window} +
+                   move + mouse(point).split(u' ') +
+                   QStringList{QStringLiteral("click"), QStringLiteral("--repeat"),
+                               QString::number(count), QStringLiteral("--delay"),
+                               QStringLiteral("80"), QStringLiteral("1")})
+        .has_value();
+}
+
+QString VirtualDesktop::clipboardStamp() const
+{
+    return run(QStringLiteral("xclip"),
+               {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                QStringLiteral("-t"), QStringLiteral("TIMESTAMP")},
+               2s)
+        .value_or(QString());
+}
+
+std::optional<QString> VirtualDesktop::copyText(const QString& window, QPoint point) const
+{
+    const QString before = clipboardStamp();
+    if (!click(window, point) ||
+        !keys(window, {QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}))
+        return std::nullopt;
+    // The copy is done when the clipboard has a new owner's time stamp.
+    if (!waitUntil(10s, [&] {
+            const QString stamp = clipboardStamp();
+            return !stamp.isEmpty() && stamp != before;
+        }))
+        return std::nullopt;
+    return run(QStringLiteral("xclip"),
+               {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+               5s);
+}
+
+bool VirtualDesktop::screenshot(const QString& file) const
+{
+    return run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file},
+               30s)
+        .has_value();
+}
+
+} // namespace e2e

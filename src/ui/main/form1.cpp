@@ -7,7 +7,9 @@
 #include "core/settings.h"
 #include "core/trace.h"
 #include "ui/main/browser_area.h"
+#include "ui/main/editor_disguise.h"
 #include "ui/mini/form2.h"
+#include "ui/text_look.h"
 #include "ui/twips.h"
 #include "ui/window_services.h"
 
@@ -105,6 +107,9 @@ Form1::Form1(Settings& settings, AppState& state, WebBrowser& browser)
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));
     m_browser.Move(0, 300, 1995, 1995);
     WebBrowser1 = new BrowserArea(m_browser, m_settings, Text1, this);
+    m_editor = new EditorDisguise(*this, m_settings, m_state, m_browser);
+    connect(ck自動更新, &QCheckBox::toggled, this, &Form1::ck自動更新_Click);
+    connect(ck手前表示, &QCheckBox::toggled, this, &Form1::ck手前表示_Click);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer2.setObjectName(QStringLiteral("Timer2"));
@@ -147,7 +152,7 @@ void Form1::InitForm()
         palette.setColor(QPalette::Text, colour);
         Text1->setPalette(palette);
         if (!editor && m_mini)
-            m_mini->applyQuoteLook(font, colour);
+            m_mini->applyQuoteLook({font, colour});
 
         defaultNumber(m_settings, RefTime, 10000);
         Timer1.setInterval(m_settings.number(RefTime));
@@ -243,6 +248,26 @@ void Form1::Form_Resize()
         m_browser.Move(0, 300, width, height - 300);
         m_browser.setVisible(m_state.DisplayMode != EditorView);
     });
+}
+
+void Form1::Change_Editer()
+{
+    m_editor->Change_Editer();
+}
+
+void Form1::ck自動更新_Click()
+{
+    const bool on = ck自動更新->isChecked();
+    m_settings.setNumber(AutoRef, on ? 1 : 0);
+    if (m_mini)
+        m_mini->ck自動更新->setChecked(on); // its own handling finds this box already set
+}
+
+void Form1::ck手前表示_Click()
+{
+    const qint16 value = ck手前表示->isChecked() ? 1 : 0;
+    m_settings.setNumber(WinPos, value);
+    Set_手前表示(*this, value);
 }
 
 void Form1::Form_Activate()

@@ -19,6 +19,8 @@ class QPushButton;
 namespace ombra {
 
 class BrowserArea;
+class DlogConfig;
+class EditorDisguise;
 class Form2;
 class Settings;
 class WebBrowser;
@@ -51,6 +53,17 @@ public:
     // Called when the window is being closed: the program's unload handling.
     void setUnloadHandler(std::function<void()> handler) { m_unloadHandler = std::move(handler); }
     void setMiniWindow(Form2* mini) { m_mini = mini; }
+    Form2* miniWindow() const { return m_mini; }
+    void setSettingsDialog(DlogConfig* dialog) { m_settingsDialog = dialog; }
+    DlogConfig* settingsDialog() const { return m_settingsDialog; }
+
+    // Enters the editor view from any quote view, or leaves it for the stock view.
+    void Change_Editer();
+    // Lays the window out for its client size and mode.
+    void Form_Resize();
+    // The two check boxes' handling, run on every change of their values.
+    void ck自動更新_Click();
+    void ck手前表示_Click();
 
     std::array<QLabel*, 4> LabBTN{};
     std::array<QLabel*, 4> LabBack{};
@@ -72,7 +85,6 @@ protected:
 
 private:
     void Form_Activate();
-    void Form_Resize();
     void moveToTwips(int left, int top, int width, int height);
     void fillStockList();
 
@@ -80,6 +92,8 @@ private:
     AppState& m_state;
     WebBrowser& m_browser;
     Form2* m_mini = nullptr;
+    DlogConfig* m_settingsDialog = nullptr;
+    EditorDisguise* m_editor = nullptr;
     std::function<void()> m_unloadHandler;
 };
 

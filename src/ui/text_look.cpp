@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "ui/text_look.h"
+
+#include "ui/twips.h"
+
+#include <QPlainTextEdit>
+
+namespace ombra {
+
+TextLook TextLook::fromSettings(const Settings& settings, SettingKey font, SettingKey colour,
+                                SettingKey size)
+{
+    QFont face(settings.text(font));
+    if (const qint32 points = settings.number(size); points > 0)
+        face.setPointSize(points);
+    return {face, twips::colourFromNumber(settings.text(colour))};
+}
+
+TextLook TextLook::of(const QPlainTextEdit& box)
+{
+    return {box.font(), box.palette().color(QPalette::Text)};
+}
+
+void TextLook::applyTo(QPlainTextEdit& box) const
+{
+    box.setFont(font);
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Text, colour);
+    box.setPalette(palette);
+}
+
+} // namespace ombra

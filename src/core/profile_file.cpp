@@ -2,9 +2,10 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "core/profile_file.h"
 
+#include "core/file_replace.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -18,11 +19,12 @@
 #endif
 
 // The settings file is read and written the way the Windows profile functions did it, on the
-// raw code page 932 bytes: a line is "[section]", "key=value", a comment starting with ";", or
-// anything else (ignored). Names match without regard to case, blanks around names and values do
-// not count, a value in matching quotes loses them, and the first of duplicate sections or keys
-// wins. A write changes only the line of its key (or adds one), so everything else in the file,
-// odd bytes and line endings included, stays as it was.
+// raw code page 932 bytes: a line, ended by CR LF, LF or a lone CR, is "[section]" (up to its
+// first "]"), "key=value", a comment starting with ";", or anything else (ignored). Names match
+// without regard to case, blanks (space, TAB, VT) around names and values do not count, a value
+// in matching quotes loses them, and the first of duplicate sections or keys wins. A write changes
+// only the line of its key (or adds one), so everything else in the file, odd bytes and line
+// endings included, stays as it was.
 
 namespace ombra {
 
@@ -32,7 +34,7 @@ constexpr qsizetype ValueBufferBytes = 255; // a 256-byte buffer with its termin
 
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v';
 }
 
 QByteArrayView trimmed(QByteArrayView text)
@@ -77,20 +79,56 @@ QByteArray toCodePage(QStringView text)
     return encoder(text);
 }
 
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v';
+}
+
+QStringView trimmedBlanks(QStringView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// A line break, or a NUL, inside a name or value would split the line and could make a value
+// that came from outside (a stock name from a page) into keys or sections of its own.
+QString lineSafeText(QStringView text)
+{
+    QString safe = text.toString();
+    safe.replace(u'\r', u' ').replace(u'\n', u' ').remove(QChar(0));
+    return safe;
+}
+
+QByteArray lineSafe(QStringView text)
+{
+    return toCodePage(lineSafeText(text));
+}
+
+// A section or key name as it is written and as it is looked up: line-safe, without the blanks
+// around it that the reader strips from the names in the file.
+QByteArray nameInFile(QStringView name)
+{
+    return toCodePage(trimmedBlanks(lineSafeText(name)));
+}
+
 // A section or key name to look up, in the file's encoding: a short ASCII name, the usual one,
 // without an allocation.
 class EncodedName final {
 public:
     explicit EncodedName(QStringView name)
     {
-        name = name.trimmed();
-        if (name.size() <= qsizetype(sizeof(m_ascii)) &&
-            std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-            for (qsizetype i = 0; i < name.size(); ++i)
-                m_ascii[i] = char(name[i].unicode());
-            m_view = QByteArrayView(m_ascii, name.size());
+        const QStringView trimmedName = trimmedBlanks(name);
+        if (trimmedName.size() <= qsizetype(sizeof(m_ascii)) &&
+            std::all_of(trimmedName.begin(), trimmedName.end(),
+                        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x80; })) {
+            for (qsizetype i = 0; i < trimmedName.size(); ++i)
+                m_ascii[i] = char(trimmedName[i].unicode());
+            m_view = QByteArrayView(m_ascii, trimmedName.size());
         } else {
-            m_encoded = toCodePage(name);
+            m_encoded = nameInFile(name);
             m_view = m_encoded;
         }
     }
@@ -246,33 +284,6 @@ std::optional<FileRead> readAll(const QString& path)
     return std::nullopt;
 }
 
-// A line break, or a NUL, inside a name or value would split the line and could make a value
-// that came from outside (a stock name from a page) into keys or sections of its own.
-QByteArray lineSafe(const QString& text)
-{
-    QString safe = text;
-    safe.replace(u'\r', u' ').replace(u'\n', u' ').remove(QChar(0));
-    return toCodePage(safe);
-}
-
-bool replaceFile(const QString& path, const QByteArray& bytes)
-{
-    const QFileInfo info(path);
-    // A read-only settings file stays as it is, also for a user whom the system would let
-    // replace it anyway.
-    if (info.exists() && (!info.isWritable() || !info.permissions().testFlag(QFile::WriteOwner)))
-        return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 // One line of the file, as offsets into its bytes.
@@ -297,17 +308,21 @@ void ProfileFile::index()
     while (pos < file.size()) {
         Line line;
         line.begin = pos;
-        qsizetype lineEnd = file.indexOf('\n', pos);
-        line.hasBreak = lineEnd >= 0;
-        line.next = line.hasBreak ? lineEnd + 1 : file.size();
-        if (!line.hasBreak)
-            lineEnd = file.size();
-        line.contentEnd = lineEnd > pos && file[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+        // CR LF, LF and a lone CR all end a line.
+        qsizetype lineEnd = pos;
+        while (lineEnd < file.size() && file[lineEnd] != '\n' && file[lineEnd] != '\r')
+            ++lineEnd;
+        line.contentEnd = lineEnd;
+        line.hasBreak = lineEnd < file.size();
+        line.next = lineEnd;
+        if (line.hasBreak)
+            line.next += file.sliced(lineEnd).startsWith("\r\n") ? 2 : 1;
 
         const QByteArrayView content = trimmed(file.sliced(pos, line.contentEnd - pos));
         const qsizetype offset = content.data() - file.data();
         if (content.startsWith('[')) {
-            const qsizetype close = content.lastIndexOf(']');
+            // The header ends at its first "]": anything after it is ignored.
+            const qsizetype close = content.indexOf(']');
             const QByteArrayView name =
                 trimmed(close > 0 ? content.sliced(1, close - 1) : content.sliced(1));
             line.kind = Line::Section;
@@ -426,20 +441,22 @@ void ProfileFile::setValue(const QString& section, const QString& key, const QSt
     if (found.key >= 0) {
         // The key keeps its spelling; the rest of its line is the new value.
         const Line& line = m_lines[found.key];
-        m_bytes.replace(line.begin, line.contentEnd - line.begin,
-                        m_bytes.mid(line.nameBegin, line.nameEnd - line.nameBegin) + '=' +
-                            lineSafe(value));
+        QByteArray replaced =
+            m_bytes.mid(line.nameBegin, line.nameEnd - line.nameBegin) + '=' + lineSafe(value);
+        if (!line.hasBreak)
+            replaced += "\r\n";
+        m_bytes.replace(line.begin, line.contentEnd - line.begin, replaced);
     } else if (found.section >= 0) {
         // After the section's last key, so comments below it stay below.
         const Line& last = m_lines[found.lastKey];
-        QByteArray insert = lineSafe(key.trimmed()) + '=' + lineSafe(value) + "\r\n";
+        QByteArray insert = nameInFile(key) + '=' + lineSafe(value) + "\r\n";
         if (!last.hasBreak)
             insert.prepend("\r\n");
         m_bytes.insert(last.next, insert);
     } else {
-        if (!m_bytes.isEmpty() && !m_bytes.endsWith('\n'))
+        if (!m_lines.empty() && !m_lines.back().hasBreak)
             m_bytes.append("\r\n");
-        m_bytes.append('[' + lineSafe(section.trimmed()) + "]\r\n" + lineSafe(key.trimmed()) + '=' +
+        m_bytes.append('[' + nameInFile(section) + "]\r\n" + nameInFile(key) + '=' +
                        lineSafe(value) + "\r\n");
     }
     index();

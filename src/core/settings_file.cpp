@@ -3,6 +3,7 @@
 #include "core/settings_file.h"
 
 #include "core/app_state.h"
+#include "core/file_replace.h"
 #include "core/numbers.h"
 #include "core/profile_file.h"
 #include "core/settings.h"
@@ -77,6 +78,8 @@ bool File_Exists(const QString& path)
 void Read_IniFile(Settings& settings, AppState& state, const ProgramLocation& location)
 {
     settings.setIniPath(locateSettingsFile(location));
+    // What a save killed mid-way left beside the file goes at start.
+    removeLeftoverWrites(settings.iniPath());
     trapped(settings, u"Read_IniFile", [&] {
         const std::optional<ProfileFile> profile = ProfileFile::load(settings.iniPath());
         if (!profile)

@@ -114,6 +114,55 @@ TEST_F(ProfileFileTest, ReadsOddFilesAsTheSystemDid)
     EXPECT_EQ(readBytes(path()), expected);
 }
 
+TEST_F(ProfileFileTest, ReadsEveryLineEndBlankAndHeaderForm)
+{
+    const struct {
+        const char* file;
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;
+    } cases[] = {
+        {"[General]\rA=1\rB=2\r", u"General", u"B", u"2"},      // lone CR
+        {"[General]\rA=1\r\nB=2\nC=3", u"General", u"C", u"3"}, // all three mixed
+        {"[General]\r\n\v Key\t\v=\v value \v\r\n", u"General", u"Key", u"value"},
+        {"[sec]whoops]\r\nK=1\r\n", u"sec", u"K", u"1"},
+        {"[sec]whoops]\r\nK=1\r\n", u"sec]whoops", u"K", u""},
+        {"[General] ;note\r\nK=1\r\n", u"General", u"K", u"1"},
+        {"[Alerm]\r\na b=1\r\n", u"Alerm", u"a\nb", u"1"},
+    };
+    for (const auto& c : cases) {
+        write(c.file);
+        EXPECT_EQ(read(c.section, c.key), QString::fromUtf16(c.value)) << c.file;
+    }
+}
+
+TEST_F(ProfileFileTest, WritingTheSameValueTwiceGivesOneLineEndedByCrLf)
+{
+    const struct {
+        const char* before;
+        const char16_t* section;
+        const char16_t* key;
+        const char* after;
+    } cases[] = {
+        {"[General]\rA=1\rB=2\r", u"General", u"A", "[General]\rA=v\rB=2\r"},
+        {"[General]\rA=1\r", u"General", u"C", "[General]\rA=1\rC=v\r\n"},
+        {"[General]\rA=1", u"New", u"C", "[General]\rA=1\r\n[New]\r\nC=v\r\n"},
+        {"[General]\r\nA=1", u"General", u"A", "[General]\r\nA=v\r\n"},
+        {"[General]\r\n\vA\v=\v1\r\n", u"General", u"A", "[General]\r\nA=v\r\n"},
+        {"[sec]whoops]\r\nK=1\r\n", u"sec", u"K", "[sec]whoops]\r\nK=v\r\n"},
+        {"", u"Alerm", u"a\nb", "[Alerm]\r\na b=v\r\n"},
+        {"", u"a\r\nb", u" \t\vK\v ", "[a  b]\r\nK=v\r\n"},
+    };
+    for (const auto& c : cases) {
+        write(c.before);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(Write_IniString(path(), QString::fromUtf16(c.section),
+                                        QString::fromUtf16(c.key), QStringLiteral("v")));
+        EXPECT_EQ(readBytes(path()), QByteArray(c.after)) << c.before;
+        EXPECT_EQ(read(c.section, c.key), QStringLiteral("v")) << c.before;
+    }
+}
+
 TEST_F(ProfileFileTest, WritesCreateReplaceAndInsertKeepingTheRest)
 {
     const QString general = QStringLiteral("General");

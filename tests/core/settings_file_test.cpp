@@ -188,12 +188,13 @@ TEST_F(SettingsFileTest, AValueWithLeadingBlanksInsideQuotesComesBackWithoutThem
     EXPECT_EQ(again.text(Title), QStringLiteral("quoted"));
 }
 
-TEST_F(SettingsFileTest, KillingTheProgramWhileItSavesNeverLeavesACutFile)
+TEST_F(SettingsFileTest, KillingTheProgramWhileItSavesNeverLeavesACutFileOrALeftover)
 {
     Read_IniFile(m_settings, m_state, location());
     Save_IniFile(m_settings);
+    const QDir folder(location().folder);
     std::mt19937 random(20261222);
-    for (int round = 0; round < 25; ++round) {
+    for (int round = 0; round < 200; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -204,7 +205,7 @@ TEST_F(SettingsFileTest, KillingTheProgramWhileItSavesNeverLeavesACutFile)
                 Save_IniFile(settings);
             }
         }
-        usleep(std::uniform_int_distribution<useconds_t>(500, 20000)(random));
+        usleep(std::uniform_int_distribution<useconds_t>(300, 3000)(random));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
 
@@ -215,5 +216,41 @@ TEST_F(SettingsFileTest, KillingTheProgramWhileItSavesNeverLeavesACutFile)
         EXPECT_EQ(profile->value(QStringLiteral("General"), QStringLiteral("ListStockName")),
                   QStringLiteral("0"))
             << "the last key is there after round " << round;
+        // At most the leftover of the copy just killed: the next save removes it.
+        EXPECT_LE(folder.entryList(QDir::Files).size(), 2) << round;
     }
+    Read_IniFile(m_settings, m_state, location());
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{QStringLiteral("ombra.ini")});
+}
+
+TEST_F(SettingsFileTest, ALeftoverGoesOnlyOnceItsWriterHasEnded)
+{
+    writeBytes(namedAfterProgram(), "[General]\r\nTitle=kept\r\n");
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const pid_t writing = fork();
+    if (writing == 0) {
+        pause();
+        _exit(0);
+    }
+    const auto leftover = [&](pid_t pid) {
+        return namedAfterProgram() + QStringLiteral(".writing-%1").arg(pid);
+    };
+    const QString notOurs = namedAfterProgram() + QStringLiteral(".writing-copy");
+    for (const QString& name : {leftover(ended), leftover(writing), notOurs})
+        writeBytes(name, "[General]\r\nTitle=cut");
+
+    EXPECT_TRUE(Write_IniString(namedAfterProgram(), QStringLiteral("General"),
+                                QStringLiteral("Title"), QStringLiteral("new")));
+    EXPECT_FALSE(QFileInfo::exists(leftover(ended)));
+    EXPECT_TRUE(QFileInfo::exists(leftover(writing))) << "another copy is writing it now";
+
+    kill(writing, SIGKILL);
+    waitpid(writing, nullptr, 0);
+    Read_IniFile(m_settings, m_state, location());
+    EXPECT_FALSE(QFileInfo::exists(leftover(writing)));
+    EXPECT_TRUE(QFileInfo::exists(notOurs));
+    EXPECT_EQ(m_settings.text(Title), QStringLiteral("new"));
 }

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+# SPDX-FileCopyrightText: Ombra developers
+"""Times Ombra against its lxml peer and the body serialization against its floor, in one run.
+
+Each round runs, page kind by page kind, Ombra's decoded page to shown text and then the peer
+on the same page, and then, page by page, the body serialization and then the tag-visiting copy;
+every figure is the median of the rounds. Run it through scripts/bench, which builds the
+benchmarks in Release and pins this runner to one processor.
+"""
+
+import argparse
+import json
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+# Page kinds as the benchmarks number them (bench/bench_pages.h).
+PEER_KINDS = [(0, "quote"), (1, "board"), (3, "list50"), (4, "quote40k")]
+SERIALIZED = [(0, "quote"), (1, "board"), (3, "list50"), (4, "quote40k"), (5, "order list")]
+PEER_BUDGET = 25
+FLOOR_BUDGET = 3
+
+
+def google_benchmark(binary, pattern, seconds):
+    """{name: (real time in µs, counters)} of the benchmarks matching `pattern`."""
+    output = subprocess.run(
+        [binary, f"--benchmark_filter={pattern}", f"--benchmark_min_time={seconds}",
+         "--benchmark_format=json"],
+        check=True, capture_output=True, text=True).stdout
+    results = {}
+    for run in json.loads(output)["benchmarks"]:
+        scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[run["time_unit"]]
+        results[run["name"]] = (run["real_time"] * scale, run)
+    return results
+
+
+def peer_time(peer, page, seconds):
+    output = subprocess.run([sys.executable, str(peer), "--seconds", str(seconds), str(page)],
+                            check=True, capture_output=True, text=True).stdout
+    return float(output.split("\t")[1])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--bench-dir", required=True, help="the Release build's bench folder")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=0.3, help="time per figure and round")
+    args = parser.parse_args()
+    bench = Path(args.bench_dir)
+    quote_bench = str(bench / "quote_text_bench")
+    page_bench = str(bench / "page_text_bench")
+    peer = Path(__file__).resolve().parent / "peer" / "quote_scraper.py"
+
+    ombra, lxml, body, floor, sizes = {}, {}, {}, {}, {}
+    with tempfile.TemporaryDirectory() as pages:
+        subprocess.run([quote_bench, "--write-pages", pages], check=True)
+        for round_number in range(1, args.rounds + 1):
+            print(f"round {round_number} of {args.rounds}", file=sys.stderr)
+            for kind, name in PEER_KINDS:
+                (time, _), = google_benchmark(quote_bench, f"^BM_QuoteText/{kind}$",
+                                              args.seconds).values()
+                ombra.setdefault(name, []).append(time)
+                lxml.setdefault(name, []).append(
+                    peer_time(peer, Path(pages) / f"{name}.html", args.seconds))
+            for kind, name in SERIALIZED:
+                runs = google_benchmark(page_bench, f"^BM_(BodyMarkup|TagVisitingCopy)/{kind}$",
+                                        args.seconds)
+                body.setdefault(name, []).append(runs[f"BM_BodyMarkup/{kind}"][0])
+                floor.setdefault(name, []).append(runs[f"BM_TagVisitingCopy/{kind}"][0])
+                sizes[name] = runs[f"BM_BodyMarkup/{kind}"][1]["page_kb"]
+
+    median = {table_name: {name: statistics.median(times) for name, times in table.items()}
+              for table_name, table in
+              (("ombra", ombra), ("lxml", lxml), ("body", body), ("floor", floor))}
+    within = True
+    print(f"Decoded page to shown text, medians of {args.rounds} rounds "
+          f"(budget: at least {PEER_BUDGET}x faster than lxml)")
+    print(f"{'page':<12}{'Ombra µs':>10}{'lxml µs':>10}{'ratio':>9}")
+    for _, name in PEER_KINDS:
+        ratio = median["lxml"][name] / median["ombra"][name]
+        within &= ratio >= PEER_BUDGET
+        print(f"{name:<12}{median['ombra'][name]:>10.1f}{median['lxml'][name]:>10.1f}"
+              f"{ratio:>8.1f}x")
+    print(f"\nBody serialization against the SSE2 tag-visiting copy "
+          f"(budget: at most {FLOOR_BUDGET}x)")
+    print(f"{'page':<12}{'KB':>6}{'µs':>9}{'µs/KB':>8}{'floor µs':>10}{'µs/KB':>8}{'ratio':>8}")
+    for _, name in SERIALIZED:
+        kb, serialized, copied = sizes[name], median["body"][name], median["floor"][name]
+        print(f"{name:<12}{kb:>6.1f}{serialized:>9.1f}{serialized / kb:>8.2f}{copied:>10.1f}"
+              f"{copied / kb:>8.2f}{serialized / copied:>7.2f}x")
+    total_kb = sum(sizes.values())
+    serialized, copied = sum(median["body"].values()), sum(median["floor"].values())
+    within &= serialized / copied <= FLOOR_BUDGET
+    print(f"{'all pages':<12}{total_kb:>6.1f}{serialized:>9.1f}{serialized / total_kb:>8.2f}"
+          f"{copied:>10.1f}{copied / total_kb:>8.2f}{serialized / copied:>7.2f}x")
+    print("\nwithin budget" if within else "\nOVER BUDGET")
+    return 0 if within else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include "broker/html_entities.h"
+#include "broker/page_text_names.h"
+
+#include <QStringView>
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace ombra::page_text {
+
+// An attribute of the current tag. Its name and value point into the page where the page has
+// them as they must be written, else into the tokenizer's scratch buffer.
+struct Attribute {
+    std::u16string_view name; // lower case
+    std::u16string_view value;
+    quint64 nameKey = 0;
+    bool knownName = true;    // ASCII, so it may be in the attribute table
+    bool writableName = true; // none of the characters no serializer could write back
+    bool simpleValue = false; // a value the engine writes without quotes
+    bool plainValue = true;   // nothing in it to escape
+};
+
+struct Token {
+    enum class Kind : quint8 {
+        StartTag,
+        EndTag,
+        Text,      // page text, character references decoded
+        RawText,   // the content of TEXTAREA or TITLE, character references decoded
+        Verbatim,  // the content of SCRIPT, STYLE and the like, as written
+        RawEndTag, // the end tag of such content
+        Comment,   // its text
+        Doctype,   // what follows "<!DOCTYPE"
+        End,
+    };
+    Kind kind = Kind::End;
+    Tag tag = Tag::Unknown;
+    std::u16string_view name;       // a tag's name in lower case
+    const char16_t* from = nullptr; // the text of a text, comment or doctype token
+    const char16_t* to = nullptr;
+};
+
+// Cuts a page into tokens by the HTML tokenizing rules. A tag cut off by the end of the page is
+// dropped, and so is everything after it.
+class Tokenizer final {
+public:
+    // How the content of the element just started is read.
+    enum class Content { Data, RawText, RcData, Plaintext };
+
+    explicit Tokenizer(QStringView html);
+
+    Token next();
+    // The attributes of the last start tag.
+    std::span<const Attribute> attributes() const { return m_attributes; }
+    // The content that follows the tag just read is text up to the end tag of `tag`.
+    void readContentAs(Content content, Tag tag)
+    {
+        m_content = content;
+        m_rawTag = tag;
+    }
+
+private:
+    // The current tag's names and values where they must differ from the page (lower case,
+    // decoded). They are never longer than the tag as written, so a buffer as long as the page
+    // never fills up and what it holds stays where it is.
+    class Scratch final {
+    public:
+        explicit Scratch(qsizetype capacity)
+            : m_units(new char16_t[std::size_t(std::max<qsizetype>(capacity, 1))])
+        {}
+
+        void clear() { m_end = m_units.get(); }
+        const char16_t* end() const { return m_end; }
+        void truncate(const char16_t* end) { m_end = m_units.get() + (end - m_units.get()); }
+        void put(char16_t c) { *m_end++ = c; }
+        std::u16string_view since(const char16_t* start) const
+        {
+            return {start, std::size_t(m_end - start)};
+        }
+
+    private:
+        std::unique_ptr<char16_t[]> m_units;
+        char16_t* m_end = m_units.get();
+    };
+
+    Token markup();
+    const char16_t* readTag(const char16_t* p, Token& token);
+    const char16_t* readName(const char16_t* p, bool attribute, std::u16string_view& name,
+                             quint64& key, bool& ascii, bool& writable);
+    const char16_t* readAttributeValue(const char16_t* p, Attribute& attribute);
+    void appendDecoded(const char16_t* from, const char16_t* to);
+    Token comment(const char16_t* from);
+    Token bogusComment(const char16_t* from);
+    Token doctype(const char16_t* from);
+    Token rawContent();
+    Token rcDataText();
+    Token rawEndTag(const char16_t* at);
+    Token characterReference(const char16_t* amp, const char16_t* to, Token::Kind kind);
+    Token text(Token::Kind kind, const char16_t* from, const char16_t* to);
+
+    const char16_t* m_p;
+    const char16_t* const m_end;
+    Content m_content = Content::Data;
+    Tag m_rawTag = Tag::Unknown;
+    const char16_t* m_rcDataEnd = nullptr; // while reading TEXTAREA or TITLE content
+    html::CharacterReference m_reference;
+    Scratch m_scratch;
+    std::vector<Attribute> m_attributes;
+};
+
+} // namespace ombra::page_text

@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "broker/page_text_writer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ombra::page_text {
+namespace {
+
+enum AttributeFlag : unsigned {
+    Boolean = 1u << 0, // written bare, whatever its value
+    Colour = 1u << 1,  // "#RRGGBB" written in lower case
+    Href = 1u << 2,
+};
+
+struct AttributeInfo {
+    std::string_view name;
+    std::string_view spelling; // the engine's own spelling, when it is not the lower-case name
+    unsigned flags;
+};
+
+constexpr std::array<AttributeInfo, 28> kAttributes{{
+    {"accesskey", "accessKey", 0},
+    {"bgcolor", "bgColor", Colour},
+    {"bordercolor", {}, Colour},
+    {"bordercolordark", {}, Colour},
+    {"bordercolorlight", {}, Colour},
+    {"cellpadding", "cellPadding", 0},
+    {"cellspacing", "cellSpacing", 0},
+    {"checked", {}, Boolean},
+    {"color", {}, Colour},
+    {"colspan", "colSpan", 0},
+    {"compact", {}, Boolean},
+    {"declare", {}, Boolean},
+    {"defer", {}, Boolean},
+    {"disabled", {}, Boolean},
+    {"href", {}, Href},
+    {"ismap", "isMap", Boolean},
+    {"maxlength", "maxLength", 0},
+    {"multiple", {}, Boolean},
+    {"nohref", {}, Boolean},
+    {"noresize", {}, Boolean},
+    {"noshade", "noShade", Boolean},
+    {"nowrap", "noWrap", Boolean},
+    {"readonly", "readOnly", Boolean},
+    {"rowspan", "rowSpan", 0},
+    {"selected", {}, Boolean},
+    {"tabindex", "tabIndex", 0},
+    {"usemap", "useMap", 0},
+    {"valign", "vAlign", 0},
+}};
+
+constexpr NameIndex<AttributeInfo, kAttributes.size(), 64> kAttributeIndex{kAttributes};
+
+// "&", "<", ">" and U+00A0, which text writes as references.
+constexpr bool needsTextEscape(char16_t c)
+{
+    return c > u'>' ? c == u'\u00A0' : (c == u'&' || c == u'<' || c == u'>');
+}
+
+bool isHexColour(std::u16string_view value)
+{
+    return value.size() == 7 && value[0] == u'#' &&
+           std::all_of(value.begin() + 1, value.end(), [](char16_t c) {
+               return (c >= u'0' && c <= u'9') ||
+                      (toAsciiLower(c) >= u'a' && toAsciiLower(c) <= u'f');
+           });
+}
+
+} // namespace
+
+void MarkupBuffer::grow(qsizetype extra)
+{
+    m_capacity = std::max(m_capacity * 2, m_size + extra);
+    m_text.resize(m_capacity);
+    m_data = reinterpret_cast<char16_t*>(m_text.data());
+}
+
+MarkupWriter::MarkupWriter(qsizetype pageSize)
+    : m_out(pageSize + pageSize / 8 + 64)
+{}
+
+qsizetype MarkupWriter::startTag(Tag tag, std::u16string_view name,
+                                 std::span<const Attribute> attributes, std::string_view spelling)
+{
+    flushText();
+    m_out.reserve(qsizetype(name.size() + spelling.size()) + 2);
+    m_out.put(u'<');
+    const qsizetype nameAt = m_out.size();
+    if (spelling.empty())
+        m_out.putUpperAscii(name);
+    else
+        m_out.putAscii(spelling);
+    for (const Attribute& attribute : attributes)
+        writeAttribute(tag, attribute);
+    m_out.put(u'>');
+    return nameAt;
+}
+
+qsizetype MarkupWriter::impliedStartTag(Tag tag)
+{
+    flushText();
+    const std::string_view name = element(tag).name;
+    m_out.reserve(qsizetype(name.size()) + 2);
+    m_out.put(u'<');
+    const qsizetype nameAt = m_out.size();
+    m_out.putUpperAscii(name);
+    m_out.put(u'>');
+    return nameAt;
+}
+
+void MarkupWriter::endTag(qsizetype nameAt, qsizetype nameLength)
+{
+    flushText();
+    m_out.reserve(nameLength + 3);
+    m_out.put(u'<');
+    m_out.put(u'/');
+    m_out.putWritten(nameAt, nameLength);
+    m_out.put(u'>');
+}
+
+void MarkupWriter::markup(std::string_view ascii)
+{
+    flushText();
+    m_out.reserve(qsizetype(ascii.size()));
+    m_out.putAscii(ascii);
+}
+
+void MarkupWriter::text(const char16_t* from, const char16_t* to, bool preformatted)
+{
+    if (m_skipNewline && from < to) {
+        m_skipNewline = false;
+        if (*from == u'\r' && from + 1 < to && from[1] == u'\n')
+            from += 2;
+        else if (*from == u'\n' || *from == u'\r')
+            ++from;
+    }
+    if (preformatted)
+        preformattedText(from, to);
+    else
+        collapsedText(from, to);
+}
+
+void MarkupWriter::comment(const char16_t* from, const char16_t* to)
+{
+    flushText();
+    m_out.reserve(7);
+    m_out.putAscii("<!--");
+    verbatim(from, to);
+    m_out.reserve(3);
+    m_out.putAscii("-->");
+}
+
+void MarkupWriter::endText()
+{
+    if (m_pendingSpace && m_textHasContent) {
+        m_out.reserve(1);
+        m_out.put(u' ');
+    }
+    m_pendingSpace = false;
+    m_textHasContent = false;
+    m_skipNewline = false;
+}
+
+void MarkupWriter::writeAttribute(Tag tag, const Attribute& attribute)
+{
+    if (!attribute.writableName)
+        return;
+    const std::u16string_view name = attribute.name;
+    const AttributeInfo* info =
+        attribute.knownName ? kAttributeIndex.find(name, attribute.nameKey) : nullptr;
+    const unsigned flags = info ? info->flags : 0;
+    const std::u16string_view value = attribute.value;
+
+    m_out.reserve(qsizetype(name.size()) + qsizetype(value.size()) * 6 + 5);
+    m_out.put(u' ');
+    if (info && !info->spelling.empty())
+        m_out.putAscii(info->spelling);
+    else
+        m_out.put(name);
+    if (flags & Boolean)
+        return;
+    m_out.put(u'=');
+    const bool quoted = !attribute.simpleValue || ((flags & Href) && tag == Tag::A);
+    const bool lowerCase = (flags & Colour) && isHexColour(value);
+    if (quoted)
+        m_out.put(u'"');
+    if (attribute.plainValue && !lowerCase) {
+        m_out.put(value);
+    } else {
+        for (const char16_t c : value) {
+            if (c == u'&')
+                m_out.putAscii("&amp;");
+            else if (c == u'"')
+                m_out.putAscii("&quot;");
+            else
+                m_out.put(lowerCase ? toAsciiLower(c) : c);
+        }
+    }
+    if (quoted)
+        m_out.put(u'"');
+    m_out.reserve(1); // room for the tag's closing '>'
+}
+
+// Text outside preformatted elements: a run of white space is one space, and text that is only
+// white space is dropped (flushText decides at the next tag).
+void MarkupWriter::collapsedText(const char16_t* from, const char16_t* to)
+{
+    constexpr qsizetype kChunk = 4096;
+    bool pendingSpace = m_pendingSpace;
+    bool hasContent = m_textHasContent;
+    while (from < to) {
+        const char16_t* stop = from + std::min<qsizetype>(to - from, kChunk);
+        m_out.reserve((stop - from) * 6 + 1);
+        for (; from < stop; ++from) {
+            const char16_t c = *from;
+            if (c <= u' ' && (isSpace(c) || c == 0)) {
+                pendingSpace |= c != 0;
+                continue;
+            }
+            if (pendingSpace) {
+                m_out.put(u' ');
+                pendingSpace = false;
+            }
+            hasContent = true;
+            if (!needsTextEscape(c)) {
+                m_out.put(c);
+                continue;
+            }
+            switch (c) {
+            case u'&':
+                m_out.putAscii("&amp;");
+                break;
+            case u'<':
+                m_out.putAscii("&lt;");
+                break;
+            case u'>':
+                m_out.putAscii("&gt;");
+                break;
+            case u'\u00A0':
+                m_out.putAscii("&nbsp;");
+                break;
+            default:
+                m_out.put(c);
+            }
+        }
+    }
+    m_pendingSpace = pendingSpace;
+    m_textHasContent = hasContent;
+}
+
+void MarkupWriter::preformattedText(const char16_t* from, const char16_t* to)
+{
+    constexpr qsizetype kChunk = 4096;
+    while (from < to) {
+        const char16_t* stop = from + std::min<qsizetype>(to - from, kChunk);
+        m_out.reserve((stop - from) * 6);
+        for (; from < stop; ++from) {
+            switch (const char16_t c = *from) {
+            case 0:
+                break;
+            case u'\r':
+                m_out.put(u'\n');
+                if (from + 1 < to && from[1] == u'\n')
+                    ++from;
+                break;
+            case u'&':
+                m_out.putAscii("&amp;");
+                break;
+            case u'<':
+                m_out.putAscii("&lt;");
+                break;
+            case u'>':
+                m_out.putAscii("&gt;");
+                break;
+            case u'\u00A0':
+                m_out.putAscii("&nbsp;");
+                break;
+            default:
+                m_out.put(c);
+            }
+        }
+    }
+}
+
+// Raw text and comment data: as written, with line breaks as LF.
+void MarkupWriter::verbatim(const char16_t* from, const char16_t* to)
+{
+    m_out.reserve(to - from);
+    for (; from < to; ++from) {
+        const char16_t c = *from;
+        if (c == u'\r') {
+            m_out.put(u'\n');
+            if (from + 1 < to && from[1] == u'\n')
+                ++from;
+        } else {
+            m_out.put(c ? c : u'\uFFFD');
+        }
+    }
+}
+
+} // namespace ombra::page_text

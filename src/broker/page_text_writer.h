@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include "broker/page_text_names.h"
+#include "broker/page_text_tokenizer.h"
+
+#include <QString>
+
+#include <cstring>
+#include <span>
+#include <string_view>
+
+namespace ombra::page_text {
+
+// Appends UTF-16 to a QString through a raw pointer; callers reserve before they put.
+class MarkupBuffer final {
+public:
+    explicit MarkupBuffer(qsizetype capacity)
+        : m_text(capacity, Qt::Uninitialized)
+        , m_data(reinterpret_cast<char16_t*>(m_text.data()))
+        , m_capacity(capacity)
+    {}
+
+    void reserve(qsizetype extra)
+    {
+        if (m_size + extra > m_capacity)
+            grow(extra);
+    }
+
+    void put(char16_t c) { m_data[m_size++] = c; }
+
+    void put(std::u16string_view text) { copy(text.data(), qsizetype(text.size())); }
+
+    void putAscii(std::string_view text)
+    {
+        for (char c : text)
+            m_data[m_size++] = char16_t(c);
+    }
+
+    void putUpperAscii(std::u16string_view text)
+    {
+        for (char16_t c : text)
+            m_data[m_size++] = toAsciiUpper(c);
+    }
+
+    void putUpperAscii(std::string_view text)
+    {
+        for (char c : text)
+            m_data[m_size++] = toAsciiUpper(char16_t(c));
+    }
+
+    // Appends a copy of what was written at [from, from + length).
+    void putWritten(qsizetype from, qsizetype length) { copy(m_data + from, length); }
+
+    qsizetype size() const { return m_size; }
+    std::u16string_view written(qsizetype from, qsizetype length) const
+    {
+        return {m_data + from, std::size_t(length)};
+    }
+
+    QString take()
+    {
+        m_text.truncate(m_size);
+        return std::move(m_text);
+    }
+
+private:
+    // Names and values are a few characters long: a loop beats a call to memcpy.
+    void copy(const char16_t* from, qsizetype length)
+    {
+        if (length > 16) {
+            std::memcpy(m_data + m_size, from, std::size_t(length) * sizeof(char16_t));
+        } else {
+            for (qsizetype i = 0; i < length; ++i)
+                m_data[m_size + i] = from[i];
+        }
+        m_size += length;
+    }
+
+    void grow(qsizetype extra);
+
+    QString m_text;
+    char16_t* m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity;
+};
+
+// Writes the body markup as the old engine did: tag names in capitals, attributes in its
+// spellings and quoting, text escaped and its white space collapsed. The tree rules decide
+// what is written where.
+class MarkupWriter final {
+public:
+    explicit MarkupWriter(qsizetype pageSize);
+
+    // Writes a start tag; returns where its name stands, for the end tag. `spelling` replaces
+    // the name as written.
+    qsizetype startTag(Tag tag, std::u16string_view name, std::span<const Attribute> attributes,
+                       std::string_view spelling = {});
+    qsizetype impliedStartTag(Tag tag);
+    void endTag(qsizetype nameAt, qsizetype nameLength);
+    // Markup of its own, such as an empty element.
+    void markup(std::string_view ascii);
+    void text(const char16_t* from, const char16_t* to, bool preformatted);
+    // Raw text: as written, with line breaks as LF.
+    void verbatim(const char16_t* from, const char16_t* to);
+    void comment(const char16_t* from, const char16_t* to);
+    // A line break that starts the text to come is dropped (after PRE, LISTING and TEXTAREA).
+    void skipLeadingNewline() { m_skipNewline = true; }
+    // Ends the current text: its pending white space is written only when the text had more.
+    void flushText()
+    {
+        if (m_pendingSpace || m_textHasContent || m_skipNewline)
+            endText();
+    }
+
+    std::u16string_view written(qsizetype from, qsizetype length) const
+    {
+        return m_out.written(from, length);
+    }
+    QString take() { return m_out.take(); }
+
+private:
+    void endText();
+    void writeAttribute(Tag tag, const Attribute& attribute);
+    void collapsedText(const char16_t* from, const char16_t* to);
+    void preformattedText(const char16_t* from, const char16_t* to);
+
+    MarkupBuffer m_out;
+    bool m_pendingSpace = false;
+    bool m_textHasContent = false;
+    bool m_skipNewline = false;
+};
+
+} // namespace ombra::page_text

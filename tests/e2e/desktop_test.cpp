@@ -9,6 +9,8 @@
 #include "program_process.h"
 #include "virtual_desktop.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace e2e {
@@ -113,6 +115,23 @@ TEST_F(DesktopTest, FirstRunSavesEverySettingAndASecondRunKeepsThemUnchanged)
     ASSERT_FALSE(again.isEmpty());
     ASSERT_TRUE(closeWithCloseBox(again));
     EXPECT_EQ(program.settingsBytes(), firstBytes);
+}
+
+TEST_F(DesktopTest, AReadOnlySettingsFolderIsLeftAsItWasAndTheProgramStillEnds)
+{
+    const QByteArray before = program.settingsBytes();
+    const QString folder = QFileInfo(program.settingsPath()).path();
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(program.settingsPath(), readOnly));
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFile::ExeOwner));
+    const QString main = startProgram();
+    ASSERT_FALSE(main.isEmpty());
+    const bool closed = closeWithCloseBox(main);
+    QFile::setPermissions(folder, readOnly | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(program.settingsBytes(), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Ombra.ini")});
 }
 
 } // namespace

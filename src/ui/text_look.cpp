@@ -24,7 +24,11 @@ TextLook TextLook::of(const QPlainTextEdit& box)
 
 void TextLook::applyTo(QPlainTextEdit& box) const
 {
-    box.setFont(font);
+    // The whole look is the box's own: nothing of its window's font (the mini window's is bold).
+    QFont own = font;
+    own.setBold(font.bold());
+    own.setItalic(font.italic());
+    box.setFont(own);
     QPalette palette = box.palette();
     palette.setColor(QPalette::Text, colour);
     box.setPalette(palette);

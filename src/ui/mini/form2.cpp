@@ -265,7 +265,10 @@ void Form2::Text1_DblClick()
         m_settingsDialog->hide();
     moveMainWindowHere();
     Set_手前表示(*m_main, qint16(m_settings.number(SettingKey::WinPos)));
-    m_main->showMinimized(); // only its taskbar button shows
+    // Only its taskbar button shows. Mapped minimised straight from hidden, X11 window managers
+    // may show it in full; shown first, it is then minimised.
+    m_main->show();
+    m_main->showMinimized();
 }
 
 void Form2::btnメインウィンドウ表示_Click()

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 //
 // The program killed outright while it saves its settings: afterwards the file is always the
-// old one or the complete new one.
+// old one or the complete new one, and the next run leaves nothing else beside it.
 #include "polling.h"
 #include "program_process.h"
 
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ QByteArray oldSettings(int round)
         .toUtf8();
 }
 
-TEST(SaveKill, TwoHundredKillsDuringSavesLeaveTheOldOrTheWholeNewFile)
+TEST(SaveKill, TwoHundredKillsDuringSavesLeaveTheOldOrTheWholeNewFileAndNothingBesideIt)
 {
     SavingProgram program;
     QFile settings(program.settingsPath());
@@ -136,7 +137,8 @@ TEST(SaveKill, TwoHundredKillsDuringSavesLeaveTheOldOrTheWholeNewFile)
     // Old files kept and new files complete, for the kills spread over the end and for those at
     // the save.
     int oldFiles[2] = {};
-    QStringList strays;
+    QSet<qint64> killed;
+    QSet<QString> strays;
     int newFiles[2] = {};
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
@@ -155,16 +157,17 @@ TEST(SaveKill, TwoHundredKillsDuringSavesLeaveTheOldOrTheWholeNewFile)
             waitUntil(10s, [&] { return watch.changed(); });
             QThread::usleep(QRandomGenerator::global()->bounded(500));
         }
+        killed.insert(program.pid());
         program.end();
 
-        // A kill between the save's naming of its new file and its replacing the old one
-        // leaves the new file under a temporary name beside it; counted, then cleared.
-        QDir folder(program.folder());
-        for (const QString& name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            if (name != QStringLiteral("Ombra.ini")) {
-                strays << name;
-                folder.remove(name);
-            }
+        // A kill during the write leaves the half-written new file under its temporary name,
+        // which names the killed process; the next run of the program removes it.
+        for (const QString& name :
+             QDir(program.folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (name == QStringLiteral("Ombra.ini"))
+                continue;
+            EXPECT_TRUE(killed.contains(name.section(u'-', -1).toLongLong())) << name.toStdString();
+            strays.insert(name);
         }
         ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
         const QByteArray after = settings.readAll();
@@ -181,13 +184,23 @@ TEST(SaveKill, TwoHundredKillsDuringSavesLeaveTheOldOrTheWholeNewFile)
         EXPECT_EQ(saved.value(QStringLiteral("General/ListStockName")), QStringLiteral("0"));
         EXPECT_TRUE(after.endsWith("\r\n"));
     }
+    // One orderly run clears whatever the kills left beside the file.
+    ASSERT_TRUE(program.start());
+    ::kill(program.pid(), SIGTERM);
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(QDir(program.folder())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .join(u' ')
+                  .toStdString(),
+              "Ombra.ini");
+
     // The kills fell on both sides of the save.
     EXPECT_GT(oldFiles[0] + oldFiles[1], 0);
     EXPECT_GT(newFiles[0] + newFiles[1], 0);
     std::cout << "kills spread over the end: old file kept " << oldFiles[0] << ", new file "
               << newFiles[0] << "; kills at the save: old " << oldFiles[1] << ", new "
-              << newFiles[1] << "; files left beside it: " << strays.size() << ' '
-              << strays.join(u' ').toStdString() << "\n";
+              << newFiles[1] << "; half-written files left for the next run: " << strays.size()
+              << "\n";
 }
 
 } // namespace

@@ -60,7 +60,7 @@ OmbraApplication::~OmbraApplication()
 
 void OmbraApplication::start()
 {
-    m_form1 = std::make_unique<Form1>(m_settings, m_state, m_browser);
+    m_form1 = std::make_unique<Form1>(m_settings, m_state, m_quote, m_browser, m_transport);
     m_form2 = std::make_unique<Form2>(m_settings, m_state);
     m_dlogConfig = std::make_unique<DlogConfig>();
     m_dlogUser = std::make_unique<DlogUser>();
@@ -68,6 +68,7 @@ void OmbraApplication::start()
     // Every orderly end, from whichever window, runs through the main window's unload handling.
     m_form1->setMiniWindow(m_form2.get());
     m_form1->setSettingsDialog(m_dlogConfig.get());
+    m_form1->setLoginDialog(m_dlogUser.get());
     m_form1->setUnloadHandler([this] { Form_Unload(); });
     m_form2->setWindows(m_form1.get(), m_dlogConfig.get());
     m_form2->setUnloadHandler([this] { Form_Unload(); });

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "analysis/quote_state.h"
 #include "broker/transport.h"
 #include "broker/web_browser.h"
 #include "core/app_state.h"
@@ -35,6 +36,7 @@ public:
 
     Settings& settings() { return m_settings; }
     AppState& state() { return m_state; }
+    QuoteState& quote() { return m_quote; }
     WebBrowser& browser() { return m_browser; }
     Transport& transport() { return m_transport; }
     const ProgramLocation& location() const { return m_location; }
@@ -50,6 +52,7 @@ private:
     ProgramLocation m_location;
     Settings m_settings;
     AppState m_state;
+    QuoteState m_quote;
     // The browser and its transport outlive the windows: the main window may be unloaded
     // while a request waits, which then ends the program.
     WebBrowser m_browser;

@@ -2,17 +2,26 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "ui/main/form1.h"
 
+#include "analysis/quote_state.h"
 #include "broker/web_browser.h"
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "core/trace.h"
+#include "ui/login/dlog_user.h"
 #include "ui/main/browser_area.h"
 #include "ui/main/editor_disguise.h"
+#include "ui/main/keys_and_timers.h"
+#include "ui/main/list_and_order_pages.h"
+#include "ui/main/menu_row.h"
+#include "ui/main/stock_code_box.h"
+#include "ui/message_box.h"
 #include "ui/mini/form2.h"
+#include "ui/settings/dlog_config.h"
 #include "ui/text_look.h"
 #include "ui/twips.h"
 #include "ui/window_services.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,6 +29,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 namespace ombra {
 
@@ -59,34 +70,44 @@ int positionPart(const QStringList& parts, int index)
     return value;
 }
 
+// A place on no screen at all (a monitor removed since it was saved) would lose the window.
+bool onSomeScreen(QRect twipsRect)
+{
+    const QRect pixels = twips::toPixels(twipsRect);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&](const QScreen* screen) {
+        return screen->geometry().intersects(pixels);
+    });
+}
+
+int twipsOf(int pixels)
+{
+    return twips::fromPixels(pixels);
+}
+
 } // namespace
 
-Form1::Form1(Settings& settings, AppState& state, WebBrowser& browser)
+Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser& browser,
+             Transport& transport)
     : m_settings(settings)
     , m_state(state)
+    , m_quote(quote)
     , m_browser(browser)
+    , m_transport(transport)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     resize(twips::toPixels(QSize(4830, 2310)));
+    setMouseTracking(true);
 
-    const std::array<QRect, 4> wordPlaces{
-        {{60, 60, 375, 195}, {480, 60, 345, 195}, {900, 60, 420, 195}, {1380, 60, 315, 195}}};
-    const std::array<QRect, 4> platePlaces{
-        {{15, 15, 435, 270}, {420, 15, 435, 270}, {840, 15, 495, 270}, {1320, 15, 420, 270}}};
-    const std::array<QString, 4> words{QStringLiteral("&File"), QStringLiteral("&Edit"),
-                                       QStringLiteral("&View"), QStringLiteral("&Set")};
-    for (int i = 0; i < 4; ++i) {
-        LabBack[i] = place<QLabel>(this, QStringLiteral("LabBack(%1)").arg(i), platePlaces[i]);
-        LabBack[i]->setFrameShape(QFrame::Box);
-        LabBTN[i] = place<QLabel>(this, QStringLiteral("LabBTN(%1)").arg(i), wordPlaces[i]);
-        LabBTN[i]->setText(words[i]);
-    }
+    m_menus = new MenuRow(*this);
+    LabBTN = m_menus->words;
+    LabBack = m_menus->plates;
+    connect(m_menus, &MenuRow::clicked, this, &Form1::LabBTN_Click);
 
     StockCB = place<QComboBox>(this, QStringLiteral("StockCB"), {2820, 0, 735, 300});
-    StockCB->setEditable(true);
-    StockCB->setInsertPolicy(QComboBox::NoInsert);
     StockCB->setToolTip(QStringLiteral("コードを入力してください。"));
+    m_codeBox = new StockCodeBox(*StockCB, m_settings);
 
     btnMain = place<QPushButton>(this, QStringLiteral("btnMain"), {3540, 0, 375, 315});
     btnMain->setText(QStringLiteral("\\"));
@@ -95,27 +116,46 @@ Form1::Form1(Settings& settings, AppState& state, WebBrowser& browser)
     btnLink->setText(QStringLiteral("$"));
     btnLink->setToolTip(QStringLiteral("気配"));
     btnLink->setEnabled(false);
-    for (QPushButton* button : {btnMain, btnLink})
-        button->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    QFont buttonFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    buttonFont.setPointSizeF(9.75);
+    for (QPushButton* button : {btnMain, btnLink}) {
+        button->setFont(buttonFont);
+        button->setCursor(Qt::ArrowCursor);
+    }
+    connect(btnMain, &QPushButton::clicked, this, &Form1::btnMain_Click);
+    connect(btnLink, &QPushButton::clicked, this, &Form1::btnLink_Click);
 
     ck自動更新 = place<QCheckBox>(this, QStringLiteral("ck自動更新"), {4320, 60, 195, 195});
     ck自動更新->setToolTip(QStringLiteral("自動更新"));
     ck手前表示 = place<QCheckBox>(this, QStringLiteral("ck手前表示"), {4560, 60, 195, 195});
     ck手前表示->setToolTip(QStringLiteral("常に手前に表示"));
+    connect(ck自動更新, &QCheckBox::toggled, this, &Form1::ck自動更新_Click);
+    connect(ck手前表示, &QCheckBox::toggled, this, &Form1::ck手前表示_Click);
 
     Text1 = place<QPlainTextEdit>(this, QStringLiteral("Text1"), {2040, 300, 1995, 1995});
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));
+    QFont textFont(QStringLiteral("ＭＳ ゴシック"));
+    textFont.setPointSizeF(8.25);
+    Text1->setFont(textFont);
+    QPalette textPalette = Text1->palette();
+    textPalette.setColor(QPalette::Text, textPalette.color(QPalette::Disabled, QPalette::Text));
+    Text1->setPalette(textPalette);
+    Text1->viewport()->setMouseTracking(true);
+    Text1->viewport()->installEventFilter(this);
     m_browser.Move(0, 300, 1995, 1995);
     WebBrowser1 = new BrowserArea(m_browser, m_settings, Text1, this);
     m_editor = new EditorDisguise(*this, m_settings, m_state, m_browser);
-    connect(ck自動更新, &QCheckBox::toggled, this, &Form1::ck自動更新_Click);
-    connect(ck手前表示, &QCheckBox::toggled, this, &Form1::ck手前表示_Click);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setInterval(1200);
     Timer3.setObjectName(QStringLiteral("Timer3"));
     Timer3.setInterval(100);
+    m_keys = new KeysAndTimers(*this);
+    connect(&Timer3, &QTimer::timeout, m_menus, &MenuRow::flattenUnlessCursorOnWindow);
+    Timer1.start();
+    Timer2.start();
+    Timer3.start();
 }
 
 Form1::~Form1() = default;
@@ -128,12 +168,17 @@ void Form1::InitForm()
             moveToTwips(3000, 3000, 6000, 5000);
         } else {
             const QStringList parts = position.split(u' ');
-            if (positionPart(parts, 0) != twips::fromPixels(x()))
-                moveToTwips(positionPart(parts, 0), positionPart(parts, 1), positionPart(parts, 2),
-                            positionPart(parts, 3));
+            if (positionPart(parts, 0) != twipsOf(x())) {
+                const QRect saved(positionPart(parts, 0), positionPart(parts, 1),
+                                  positionPart(parts, 2), positionPart(parts, 3));
+                if (onSomeScreen(saved))
+                    moveToTwips(saved.x(), saved.y(), saved.width(), saved.height());
+                else
+                    moveToTwips(3000, 3000, 6000, 5000);
+            }
         }
         defaultNumber(m_settings, Transparency, 255);
-        fillStockList();
+        m_codeBox->fillFromStock();
 
         defaultText(m_settings, TF1_Font, QStringLiteral("ＭＳ ゴシック"));
         defaultText(m_settings, TF1_Color, QStringLiteral("12632256"));
@@ -157,6 +202,7 @@ void Form1::InitForm()
         defaultNumber(m_settings, RefTime, 10000);
         Timer1.setInterval(m_settings.number(RefTime));
 
+        // A changed value runs the box's click handling, so auto refresh and topmost follow.
         ck自動更新->setChecked(m_settings.number(AutoRef) == 1);
         ck手前表示->setChecked(m_settings.number(WinPos) == 1);
 
@@ -166,93 +212,156 @@ void Form1::InitForm()
         if (!m_browser.Visible())
             m_browser.Navigate(QStringLiteral("about:blank"));
 
-        for (QLabel* plate : LabBack) {
-            plate->setFrameShape(QFrame::NoFrame);
-            plate->setBackgroundRole(QPalette::Button);
-        }
+        m_menus->flatten();
     });
 }
 
 void Form1::InitStockCB()
 {
-    trapped(m_settings, u"InitStockCB", [&] {
-        // The open list shows every entry at once.
-        StockCB->setMaxVisibleItems(qMax(1, StockCB->count()));
-        StockCB->lineEdit()->setMaxLength(4);
-    });
-}
-
-QString Form1::positionText() const
-{
-    // Left and top of the outer window; the client size plus the frame the window is restored with.
-    return QStringLiteral("%1 %2 %3 %4")
-        .arg(twips::fromPixels(x()))
-        .arg(twips::fromPixels(y()))
-        .arg(twips::fromPixels(width()) + 120)
-        .arg(twips::fromPixels(height()) + 405);
-}
-
-QString Form1::stockText() const
-{
-    QStringList codes;
-    for (int i = 0; i < StockCB->count(); ++i)
-        codes << StockCB->itemText(i);
-    return codes.join(u' ');
-}
-
-void Form1::stopTimers()
-{
-    Timer1.stop();
-    Timer2.stop();
-    Timer3.stop();
-}
-
-void Form1::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
-}
-
-void Form1::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    if (m_unloadHandler)
-        std::exchange(m_unloadHandler, {})();
-}
-
-void Form1::bringText1ToFront()
-{
-    Text1->raise();
-}
-
-void Form1::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    Form_Resize();
+    trapped(m_settings, u"InitStockCB", [&] { m_codeBox->fitList(); });
 }
 
 void Form1::Form_Resize()
 {
     m_state.AlarmFlag = false; // a resize stops the alarm flashing
-    if (isMinimized())
+    if (isMinimized()) {
+        if (m_settingsDialog)
+            m_settingsDialog->hide();
+        return;
+    }
+    const int width = twipsOf(this->width());
+    const int height = twipsOf(this->height());
+    if (width == 0 || height == 0)
         return;
     trapped(m_settings, u"Form_Resize", [&] {
-        const int width = twips::fromPixels(this->width());
-        const int height = twips::fromPixels(this->height());
-        if (width == 0 || height == 0)
-            return;
         // The text box and the browser share the area below the menu row; the browser stays
         // behind the text box unless something brings it forward.
         Text1->setGeometry(twips::toPixels(QRect(0, 300, width, height - 300)));
         m_browser.Move(0, 300, width, height - 300);
-        m_browser.setVisible(m_state.DisplayMode != EditorView);
+        const bool editor = m_state.DisplayMode == EditorView;
+        m_browser.setVisible(!editor);
+        m_menus->showAll();
+        // The editor shows all four menus whatever the width; its right-hand controls are hidden.
+        if (editor)
+            return;
+        m_menus->fitToWidth(width);
+        if (width > 1800) {
+            const auto moveTo = [](QWidget* control, int left, int top) {
+                control->move(twips::toPixels(left), twips::toPixels(top));
+            };
+            moveTo(StockCB, width - 1900, 0);
+            moveTo(btnMain, width - 1200, 0);
+            moveTo(btnLink, width - 840, 0);
+            moveTo(ck自動更新, width - 400, 60);
+            moveTo(ck手前表示, width - 200, 60);
+        }
     });
+}
+
+void Form1::btnMain_Click()
+{
+    CommandContext context = commandContext();
+    ombra::btnMain_Click(context);
+}
+
+void Form1::btnLink_Click()
+{
+    CommandContext context = commandContext();
+    ombra::btnLink_Click(context);
+}
+
+void Form1::リスト表示()
+{
+    CommandContext context = commandContext();
+    ombra::リスト表示(context);
+}
+
+void Form1::openOrderPage(OrderPage page)
+{
+    CommandContext context = commandContext();
+    ombra::openOrderPage(context, m_browser, page);
 }
 
 void Form1::Change_Editer()
 {
     m_editor->Change_Editer();
+}
+
+void Form1::LabBTN_Click(int index)
+{
+    if (index != 1 && m_state.DisplayMode == EditorView) {
+        // In the editor view only Edit works.
+        Show_CriticalError(
+            this, QStringLiteral("A Critical Error occurred. Do you quit the application?"));
+        return;
+    }
+    ErrorState error;
+    try {
+        LabBack[index]->raise();
+        LabBTN[index]->raise();
+        if (index != 1)
+            Flash_Control(*LabBack[index]);
+        switch (index) {
+        case 0:
+            // Back to the quote view first, then the login unless one is running.
+            m_browser.setVisible(false);
+            m_state.DisplayMode = EditorView;
+            Change_Editer();
+            if (m_state.BusyFlag)
+                return;
+            if (m_loginDialog)
+                m_loginDialog->exec();
+            break;
+        case 1:
+            Change_Editer();
+            break;
+        case 2:
+            // The page behind shows while the text box is hidden.
+            if (Text1->isVisible()) {
+                Text1->hide();
+                Text1->setPlainText(m_state.QuoteText);
+            } else {
+                Text1->show();
+                Text1->raise();
+            }
+            break;
+        case 3:
+            toggleSettingsDialog();
+            break;
+        default:
+            break;
+        }
+    } catch (const OmbraError& e) {
+        error = e.state();
+    }
+    Trace_Error(m_settings, error, u"LabBTN_Click");
+}
+
+void Form1::toggleSettingsDialog()
+{
+    if (!m_settingsDialog)
+        return;
+    if (m_settingsDialog->isVisible()) {
+        m_settingsDialog->hide();
+        return;
+    }
+    // Beside the main window: right of it when the dialog fits there, else left of it, else
+    // against the screen's right edge.
+    const QRect screen = this->screen()->geometry();
+    const int screenWidth = twipsOf(screen.x() + screen.width());
+    const int dialog = twipsOf(m_settingsDialog->frameGeometry().width());
+    const QRect outer = frameGeometry();
+    const int left = twipsOf(outer.x());
+    const int top = twipsOf(outer.y());
+    const int width = twipsOf(outer.width());
+    int dialogLeft = screenWidth - dialog;
+    if (screenWidth - dialog > left + width)
+        dialogLeft = left + width;
+    else if (left > dialog)
+        dialogLeft = left - dialog;
+    m_settingsDialog->move(twips::toPixels(dialogLeft), twips::toPixels(top));
+    Set_手前表示(*m_settingsDialog, ck手前表示->isChecked() ? 1 : 0);
+    m_settingsDialog->show();
 }
 
 void Form1::ck自動更新_Click()
@@ -270,6 +379,143 @@ void Form1::ck手前表示_Click()
     Set_手前表示(*this, value);
 }
 
+QString Form1::positionText() const
+{
+    // Left and top of the outer window; the client size plus the frame the window is restored with.
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(twipsOf(x()))
+        .arg(twipsOf(y()))
+        .arg(twipsOf(width()) + 120)
+        .arg(twipsOf(height()) + 405);
+}
+
+QString Form1::stockText() const
+{
+    return codeEntries().join(u' ');
+}
+
+void Form1::stopTimers()
+{
+    Timer1.stop();
+    Timer2.stop();
+    Timer3.stop();
+}
+
+void Form1::bringText1ToFront()
+{
+    Text1->raise();
+}
+
+bool Form1::searchEnabled() const
+{
+    return btnMain->isEnabled();
+}
+
+void Form1::setSearchEnabled(bool enabled)
+{
+    btnMain->setEnabled(enabled);
+}
+
+bool Form1::boardEnabled() const
+{
+    return btnLink->isEnabled();
+}
+
+void Form1::setBoardEnabled(bool enabled)
+{
+    btnLink->setEnabled(enabled);
+}
+
+QString Form1::codeText() const
+{
+    return StockCB->currentText();
+}
+
+QStringList Form1::codeEntries() const
+{
+    QStringList codes;
+    for (int i = 0; i < StockCB->count(); ++i)
+        codes << StockCB->itemText(i);
+    return codes;
+}
+
+void Form1::setCodeEntries(const QStringList& entries)
+{
+    StockCB->clear();
+    StockCB->addItems(entries);
+}
+
+void Form1::selectCodeEntry(int index)
+{
+    StockCB->setCurrentIndex(index);
+}
+
+void Form1::codeEntriesChanged()
+{
+    InitStockCB();
+}
+
+void Form1::showStatus(const QString& text)
+{
+    Text1->setPlainText(text);
+}
+
+void Form1::setAutoRefresh(bool on)
+{
+    ck自動更新->setChecked(on);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == windowHandle()) {
+        // Keys for the window or its controls, but not for the page shown in the browser area.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus->window() != this)
+            focus = this;
+        if (!WebBrowser1->isAncestorOf(focus))
+            return m_keys->Form_KeyDown(*static_cast<QKeyEvent*>(event), focus);
+    } else if (event->type() == QEvent::MouseMove && watched == Text1->viewport()) {
+        m_menus->flatten();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+    else if (event->type() == QEvent::WindowStateChange && isMinimized())
+        Form_Resize();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_unloadHandler)
+        std::exchange(m_unloadHandler, {})();
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window sees every key before the control with the focus does.
+    windowHandle()->removeEventFilter(this);
+    windowHandle()->installEventFilter(this);
+}
+
+void Form1::mouseMoveEvent(QMouseEvent* event)
+{
+    m_menus->flatten();
+    QWidget::mouseMoveEvent(event);
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
 void Form1::Form_Activate()
 {
     update();
@@ -285,18 +531,9 @@ void Form1::moveToTwips(int left, int top, int width, int height)
     resize(qMax(1, twips::toPixels(width - 120)), qMax(1, twips::toPixels(height - 405)));
 }
 
-void Form1::fillStockList()
+CommandContext Form1::commandContext()
 {
-    int selected = StockCB->currentIndex();
-    if (selected < 0 && !StockCB->currentText().isEmpty()) {
-        for (int i = 0; i < StockCB->count(); ++i)
-            if (StockCB->itemText(i) == StockCB->currentText())
-                selected = i;
-    }
-    StockCB->clear();
-    for (const QString& code : m_settings.text(Stock).split(u' ', Qt::SkipEmptyParts))
-        StockCB->addItem(code);
-    StockCB->setCurrentIndex(selected < StockCB->count() ? selected : -1);
+    return {m_state, m_settings, m_quote, m_transport, *this};
 }
 
 } // namespace ombra

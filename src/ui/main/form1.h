@@ -2,7 +2,9 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "analysis/quote_commands.h"
 #include "broker/transport.h"
+#include "ui/main/common_dialog.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -20,26 +22,62 @@ namespace ombra {
 
 class BrowserArea;
 class DlogConfig;
+class DlogUser;
 class EditorDisguise;
 class Form2;
+class KeysAndTimers;
+class MenuRow;
 class Settings;
+class StockCodeBox;
 class WebBrowser;
+enum class OrderPage;
 struct AppState;
+struct QuoteState;
 
 // The main window, dressed as an untitled plain-text editor: four menu words along the top,
-// the stock code box and its buttons at the right, and one large text area.
-class Form1 final : public QWidget, public TransportWindow {
+// the stock code box and its buttons at the right, and one large text area with the browser
+// area behind it.
+class Form1 final : public QWidget, public TransportWindow, public CommandWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Form1)
 
 public:
-    Form1(Settings& settings, AppState& state, WebBrowser& browser);
+    Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser& browser,
+          Transport& transport);
     ~Form1() override;
+
+    // The other windows it opens or feeds.
+    void setMiniWindow(Form2* mini) { m_mini = mini; }
+    Form2* miniWindow() const { return m_mini; }
+    void setSettingsDialog(DlogConfig* dialog) { m_settingsDialog = dialog; }
+    DlogConfig* settingsDialog() const { return m_settingsDialog; }
+    void setLoginDialog(DlogUser* dialog) { m_loginDialog = dialog; }
+    // Called when the window is being closed: the program's unload handling.
+    void setUnloadHandler(std::function<void()> handler) { m_unloadHandler = std::move(handler); }
 
     // Applies the settings to the window, putting start-up defaults in place of missing ones.
     void InitForm();
     // Fits the code box's drop-down to its list and limits its text to four characters.
     void InitStockCB();
+    void Form_Resize();
+
+    // The requests: the stock search, the board, the registered list DisplayMode chooses, an
+    // order page.
+    void btnMain_Click();
+    void btnLink_Click();
+    void リスト表示();
+    void openOrderPage(OrderPage page);
+
+    // Switches between the quote view and the editor view.
+    void Change_Editer();
+
+    // The menus: 0 File, 1 Edit, 2 View, 3 Set.
+    void LabBTN_Click(int index);
+    void LabBack_Click(int index) { LabBTN_Click(index); }
+
+    // Run on every change of the boxes' values, by a click or by the program.
+    void ck自動更新_Click();
+    void ck手前表示_Click();
 
     // The window's place and client size in twips, as the settings file holds them.
     QString positionText() const;
@@ -47,23 +85,25 @@ public:
     QString stockText() const;
     void stopTimers();
 
-    // The text box and the browser share one place; a GET keeps the text box in front.
+    Settings& settings() { return m_settings; }
+    AppState& state() { return m_state; }
+    KeysAndTimers& keys() { return *m_keys; }
+
+    // TransportWindow: a GET keeps the text box in front of the browser.
     void bringText1ToFront() override;
 
-    // Called when the window is being closed: the program's unload handling.
-    void setUnloadHandler(std::function<void()> handler) { m_unloadHandler = std::move(handler); }
-    void setMiniWindow(Form2* mini) { m_mini = mini; }
-    Form2* miniWindow() const { return m_mini; }
-    void setSettingsDialog(DlogConfig* dialog) { m_settingsDialog = dialog; }
-    DlogConfig* settingsDialog() const { return m_settingsDialog; }
-
-    // Enters the editor view from any quote view, or leaves it for the stock view.
-    void Change_Editer();
-    // Lays the window out for its client size and mode.
-    void Form_Resize();
-    // The two check boxes' handling, run on every change of their values.
-    void ck自動更新_Click();
-    void ck手前表示_Click();
+    // CommandWindow
+    bool searchEnabled() const override;
+    void setSearchEnabled(bool enabled) override;
+    bool boardEnabled() const override;
+    void setBoardEnabled(bool enabled) override;
+    QString codeText() const override;
+    QStringList codeEntries() const override;
+    void setCodeEntries(const QStringList& entries) override;
+    void selectCodeEntry(int index) override;
+    void codeEntriesChanged() override;
+    void showStatus(const QString& text) override;
+    void setAutoRefresh(bool on) override;
 
     std::array<QLabel*, 4> LabBTN{};
     std::array<QLabel*, 4> LabBack{};
@@ -77,23 +117,34 @@ public:
     QTimer Timer1;
     QTimer Timer2;
     QTimer Timer3;
+    CommonDialog CommonDialog1;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Form_Activate();
     void moveToTwips(int left, int top, int width, int height);
-    void fillStockList();
+    void toggleSettingsDialog();
+    CommandContext commandContext();
 
     Settings& m_settings;
     AppState& m_state;
+    QuoteState& m_quote;
     WebBrowser& m_browser;
+    Transport& m_transport;
+    MenuRow* m_menus = nullptr;
+    StockCodeBox* m_codeBox = nullptr;
+    KeysAndTimers* m_keys = nullptr;
+    EditorDisguise* m_editor = nullptr;
     Form2* m_mini = nullptr;
     DlogConfig* m_settingsDialog = nullptr;
-    EditorDisguise* m_editor = nullptr;
+    DlogUser* m_loginDialog = nullptr;
     std::function<void()> m_unloadHandler;
 };
 

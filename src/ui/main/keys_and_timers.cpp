@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "ui/main/keys_and_timers.h"
+
+#include "broker/transport.h"
+#include "core/app_state.h"
+#include "core/ombra_error.h"
+#include "core/trace.h"
+#include "ui/main/form1.h"
+#include "ui/main/list_and_order_pages.h"
+#include "ui/message_box.h"
+#include "ui/mini/form2.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+
+namespace ombra {
+
+namespace {
+
+// A Windows key code's function keys F1 to F12.
+constexpr int FunctionKeyCount = 12;
+
+// The alarm blink of the mini window's text: grey, white, grey, white, 50 ms each.
+void blink(QPlainTextEdit& text)
+{
+    const QPalette original = text.palette();
+    const QColor grey = original.color(QPalette::Disabled, QPalette::Text);
+    for (const QColor& colour : {grey, QColor(Qt::white), grey, QColor(Qt::white)}) {
+        QPalette palette = original;
+        palette.setColor(QPalette::Base, colour);
+        text.setPalette(palette);
+        text.viewport()->repaint();
+        QThread::msleep(50);
+    }
+    text.setPalette(original);
+}
+
+} // namespace
+
+KeysAndTimers::KeysAndTimers(Form1& window)
+    : QObject(&window)
+    , m_window(window)
+{
+    connect(&m_window.Timer1, &QTimer::timeout, this, &KeysAndTimers::Timer1_Timer);
+    connect(&m_window.Timer2, &QTimer::timeout, this, &KeysAndTimers::Timer2_Timer);
+}
+
+bool KeysAndTimers::Form_KeyDown(const QKeyEvent& key, QWidget* focus)
+{
+    // In the text box Enter breaks lines, and the key handling reports nothing.
+    const bool inTextBox = focus == m_window.Text1;
+    bool usedUp = false;
+    ErrorState error;
+    try {
+        const int code = key.key();
+        const bool alt = key.modifiers() & Qt::AltModifier;
+        if (code >= Qt::Key_F1 && code < Qt::Key_F1 + FunctionKeyCount) {
+            DoFunctionKey(code - Qt::Key_F1);
+            usedUp = true;
+        } else if (code == Qt::Key_F && alt) {
+            m_window.LabBTN_Click(0);
+        } else if (code == Qt::Key_S && alt) {
+            m_window.LabBTN_Click(3);
+        } else if (code == Qt::Key_Escape) {
+            m_window.LabBTN_Click(1);
+        } else if ((code == Qt::Key_Return || code == Qt::Key_Enter) && !inTextBox) {
+            // Enter never presses a button: a Tab keystroke moves the focus on.
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(focus, &tab);
+            usedUp = true;
+        }
+    } catch (const OmbraError& e) {
+        error = e.state();
+    }
+    if (!inTextBox)
+        Trace_Error(m_window.settings(), error, u"Form_KeyDown");
+    return usedUp;
+}
+
+void KeysAndTimers::DoFunctionKey(int index)
+{
+    AppState& state = m_window.state();
+    if (state.DisplayMode == EditorView && index != 1) {
+        Show_CriticalError(&m_window,
+                           QStringLiteral("Critical Error occurred. Do you quit the application?"));
+        return;
+    }
+    switch (index) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        m_window.LabBTN_Click(index);
+        break;
+    case 4:
+        if (state.DisplayMode == StockView)
+            m_window.btnMain_Click();
+        else if (state.DisplayMode == BoardView)
+            m_window.btnLink_Click();
+        break;
+    case 5:
+    case 6:
+    case 7:
+        state.DisplayMode = qint16(ListView1 + index - 5);
+        m_window.リスト表示();
+        break;
+    case 8:
+        m_window.openOrderPage(OrderPage::Buy);
+        break;
+    case 9:
+        m_window.openOrderPage(OrderPage::Sell);
+        break;
+    case 10:
+        m_window.openOrderPage(OrderPage::OrderList);
+        break;
+    default:
+        break;
+    }
+}
+
+void KeysAndTimers::Timer1_Timer()
+{
+    // A mouse button held on one of the program's controls (a scroll bar being dragged) is left
+    // alone; a request still waiting keeps btnMain disabled.
+    const bool mouseHeld =
+        QGuiApplication::mouseButtons() != Qt::NoButton || QWidget::mouseGrabber();
+    if ((m_window.isVisible() && mouseHeld) || !m_window.ck自動更新->isChecked() ||
+        !m_window.btnMain->isEnabled())
+        return;
+    switch (m_window.state().DisplayMode) {
+    case StockView:
+        m_window.btnMain_Click();
+        break;
+    case BoardView:
+        m_window.btnLink_Click();
+        break;
+    case ListView1:
+    case ListView2:
+    case ListView3:
+        m_window.リスト表示();
+        break;
+    default:
+        break;
+    }
+}
+
+void KeysAndTimers::Timer2_Timer()
+{
+    AppState& state = m_window.state();
+    if (!state.AlarmFlag)
+        return;
+    if (m_flashCount == 0)
+        m_flashCount = 3;
+    Form2* mini = m_window.miniWindow();
+    if (mini && mini->isVisible())
+        blink(*mini->Text1);
+    else
+        QApplication::alert(&m_window, 500);
+    if (--m_flashCount == 0)
+        state.AlarmFlag = false;
+}
+
+} // namespace ombra

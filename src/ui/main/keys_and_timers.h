@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+
+namespace ombra {
+
+class Form1;
+
+// The main window's keyboard and its two background timers: the function keys run the menus,
+// the refresh, the three lists and the three order pages; Esc switches the editor disguise;
+// Enter moves the focus outside the text box. Timer1 repeats the current request while auto
+// refresh is on; Timer2 flashes an alarm three times.
+class KeysAndTimers final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KeysAndTimers)
+
+public:
+    explicit KeysAndTimers(Form1& window);
+
+    // Every key meant for the window or one of its controls comes here first, with the control
+    // that has the focus. True when the key is used up.
+    bool Form_KeyDown(const QKeyEvent& key, QWidget* focus);
+    // Index 0 to 11 for F1 to F12.
+    void DoFunctionKey(int index);
+
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+private:
+    Form1& m_window;
+    qint32 m_flashCount = 0; // the flashes left of the current alarm
+};
+
+} // namespace ombra

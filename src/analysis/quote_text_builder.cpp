@@ -10,15 +10,15 @@
 #include "analysis/quote_window.h"
 #include "analysis/substring.h"
 #include "core/app_state.h"
+#include "core/code_page_932.h"
+#include "core/file_replace.h"
 #include "core/numbers.h"
 #include "core/settings.h"
 #include "core/text_services.h"
 #include "core/trace.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStringBuilder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <limits>
@@ -237,10 +237,8 @@ QString listText(QuoteContext& context, AlarmRecords& records, const PageCells& 
 // The page's cells, replacing the file, in code page 932.
 void writeCellDump(const QString& folder, const QString& dump)
 {
-    QSaveFile file(QDir(folder).filePath(QStringLiteral("受信データ.txt")));
-    QStringEncoder encoder("windows-31j");
-    const QByteArray bytes = encoder(dump + CrLf);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!replaceFile(QDir(folder).filePath(QStringLiteral("受信データ.txt")),
+                     toCodePage932(dump + CrLf)))
         throw OmbraError(75, QStringLiteral("Path/File access error"));
 }
 

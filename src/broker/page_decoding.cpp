@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker/page_decoding.h"
 
+#include "core/code_page_932.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -59,6 +61,22 @@ QByteArray metaCharset(const QByteArray& body)
 
 } // namespace
 
+QString decodeText(QByteArrayView bytes, QByteArrayView charset, bool* hadInvalid)
+{
+    if (namesCodePage932(charset))
+        return fromCodePage932(bytes, hadInvalid);
+    QStringDecoder decoder(charset.toByteArray().constData(), QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    const bool invalid = decoder.hasError();
+    // Some of the system's converters read a byte they cannot place as U+001A (SUB); a page
+    // without that control byte got every one of them that way.
+    if (invalid && !bytes.contains('\x1A'))
+        text.replace(QChar(0x1A), QChar::ReplacementCharacter);
+    if (hadInvalid)
+        *hadInvalid = invalid;
+    return text;
+}
+
 DecodedPage decodePage(const QByteArray& body, QByteArrayView contentType)
 {
     QByteArray name = headerCharset(contentType);
@@ -68,15 +86,9 @@ DecodedPage decodePage(const QByteArray& body, QByteArrayView contentType)
     }
     if (name.isEmpty())
         name = metaCharset(body);
-    if (name.isEmpty() || namesCodePage932(name))
+    if (name.isEmpty() || namesCodePage932(name) || !QStringDecoder(name.constData()).isValid())
         name = CodePage932.toByteArray();
-
-    QStringDecoder decoder(name.constData());
-    if (!decoder.isValid()) {
-        name = CodePage932.toByteArray();
-        decoder = QStringDecoder(name.constData());
-    }
-    return {decoder.decode(body), name};
+    return {decodeText(body, name), name};
 }
 
 } // namespace ombra

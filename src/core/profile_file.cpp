@@ -2,12 +2,11 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "core/profile_file.h"
 
+#include "core/code_page_932.h"
 #include "core/file_replace.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <chrono>
@@ -48,37 +47,6 @@ QByteArrayView trimmed(QByteArrayView text)
     return text.sliced(begin, end - begin);
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// Names and most values are plain ASCII, which needs no converter; a converter costs more to
-// set up than a whole lookup, so one is kept for the thread.
-QString fromCodePage(QByteArrayView bytes)
-{
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes);
-    thread_local QStringDecoder decoder("windows-31j");
-    decoder.resetState();
-    return decoder(bytes);
-}
-
-QByteArray toCodePage(QStringView text)
-{
-    bool ascii = true;
-    for (const QChar c : text)
-        ascii = ascii && c.unicode() < 0x80;
-    if (ascii)
-        return text.toLatin1();
-    thread_local QStringEncoder encoder("windows-31j");
-    encoder.resetState();
-    return encoder(text);
-}
-
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\v';
@@ -104,14 +72,14 @@ QString lineSafeText(QStringView text)
 
 QByteArray lineSafe(QStringView text)
 {
-    return toCodePage(lineSafeText(text));
+    return toCodePage932(lineSafeText(text));
 }
 
 // A section or key name as it is written and as it is looked up: line-safe, without the blanks
 // around it that the reader strips from the names in the file.
 QByteArray nameInFile(QStringView name)
 {
-    return toCodePage(trimmedBlanks(lineSafeText(name)));
+    return toCodePage932(trimmedBlanks(lineSafeText(name)));
 }
 
 // A section or key name to look up, in the file's encoding: a short ASCII name, the usual one,
@@ -143,11 +111,6 @@ private:
     QByteArrayView m_view;
 };
 
-bool isLeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // The first 255 bytes of a value, never ending on the first half of a double-byte character.
 QByteArrayView cutToBuffer(QByteArrayView value)
 {
@@ -155,7 +118,8 @@ QByteArrayView cutToBuffer(QByteArrayView value)
         return value;
     qsizetype end = 0;
     while (end < ValueBufferBytes) {
-        const qsizetype step = isLeadByte(static_cast<unsigned char>(value[end])) ? 2 : 1;
+        const qsizetype step =
+            isCodePage932LeadByte(static_cast<unsigned char>(value[end])) ? 2 : 1;
         if (end + step > ValueBufferBytes)
             break;
         end += step;
@@ -178,7 +142,8 @@ bool sameName(QByteArrayView a, QByteArrayView b)
         if (a[i] != b[i] && foldedAscii(a[i]) != foldedAscii(b[i]))
             return false;
         // A lead byte is no letter, so it was the same in both: its second byte must be too.
-        if (isLeadByte(static_cast<unsigned char>(a[i])) && ++i < a.size() && a[i] != b[i])
+        if (isCodePage932LeadByte(static_cast<unsigned char>(a[i])) && ++i < a.size() &&
+            a[i] != b[i])
             return false;
     }
     return true;
@@ -428,7 +393,7 @@ QString ProfileFile::value(const QString& section, const QString& key) const
         QByteArrayView(m_bytes).sliced(line.valueBegin, line.valueEnd - line.valueBegin));
     if (const qsizetype zero = value.indexOf('\0'); zero >= 0)
         value = value.first(zero); // the buffer's text ends at its first zero
-    QString text = fromCodePage(cutToBuffer(value));
+    QString text = fromCodePage932(cutToBuffer(value));
     qsizetype blanks = 0;
     while (blanks < text.size() && text[blanks] == u' ')
         ++blanks;

@@ -55,3 +55,14 @@ TEST(PageDecoding, DecodesTheCodePage932Extensions)
         decodePage(QByteArray::fromHex("8740fbfc8160"), "text/html; charset=Shift_JIS");
     EXPECT_EQ(decoded.text, u"①髙～"_s);
 }
+
+TEST(PageDecoding, BytesNotValidInTheCharsetReadAsReplacementCharacters)
+{
+    const QString r(QChar::ReplacementCharacter);
+    EXPECT_EQ(decodePage(QByteArray::fromHex("8a94ff8540"), "text/html; charset=Shift_JIS").text,
+              u"株"_s + r + r);
+    EXPECT_EQ(decodePage("a\xFF" + Utf8, "text/html; charset=UTF-8").text, u"a"_s + r + u"株価"_s);
+    bool invalid = false;
+    EXPECT_EQ(decodeText(QByteArray::fromHex("41a1a0"), "Shift_JIS", &invalid), u"A｡"_s + r);
+    EXPECT_TRUE(invalid);
+}

@@ -199,6 +199,14 @@ TEST_F(ProfileFileTest, ValuesCannotBreakTheLineTheyAreWrittenOn)
     EXPECT_EQ(read(u"Alerm", u"1234"), QStringLiteral("1 2 name  [User]  Pass=stolen"));
 }
 
+TEST_F(ProfileFileTest, ACharacterTheCodePageLacksIsWrittenAsAQuestionMark)
+{
+    ASSERT_TRUE(Write_IniString(path(), QStringLiteral("Alerm"), QStringLiteral("7203"),
+                                QStringLiteral("1 0 0 0 0 0 0 𠮷野家😀")));
+    EXPECT_EQ(readBytes(path()), cp932(QStringLiteral("[Alerm]\r\n7203=1 0 0 0 0 0 0 ?野家?\r\n")));
+    EXPECT_EQ(read(u"Alerm", u"7203"), QStringLiteral("1 0 0 0 0 0 0 ?野家?"));
+}
+
 TEST_F(ProfileFileTest, UnchangedValuesAndUnwritableFilesLeaveTheDiskAlone)
 {
     write("[General]\r\nA=1\r\n");

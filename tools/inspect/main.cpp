@@ -11,6 +11,7 @@
 #include "analysis/quote_text_builder.h"
 #include "analysis/quote_window.h"
 #include "analysis/regexp.h"
+#include "broker/page_decoding.h"
 #include "broker/page_text.h"
 #include "core/app_state.h"
 #include "core/numbers.h"
@@ -309,13 +310,14 @@ int main(int argc, char** argv)
             status = 1;
             continue;
         }
-        QStringDecoder decoder(options->charset.constData());
+        bool invalid = false;
         // The test pages are templates: their {{name:sample}} figures read as the samples. A page
         // saved from the broker has none.
-        const QString html = fixtures::fillPage(decoder.decode(file.readAll()));
-        if (decoder.hasError())
+        const QString html =
+            fixtures::fillPage(decodeText(file.readAll(), options->charset, &invalid));
+        if (invalid)
             err() << "ombra-inspect: " << path << " is not all " << options->charset
-                  << "; the rest was read as replacement characters" << Qt::endl;
+                  << "; what is not valid in it was read as U+FFFD" << Qt::endl;
 
         PageReport report{QFileInfo(path).fileName(), bodyMarkup(html), {}, quote, state};
         state.LastPageHtml = report.body;

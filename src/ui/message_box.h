@@ -3,26 +3,29 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QString>
 
 #include <optional>
 
 namespace ombra {
 
-// The program's modal message boxes. A test tells the next box its answer: that box is then
-// not shown, and the call returns the answer at once.
+// The program's modal message boxes. A test tells the next box its answer; the box is then not
+// shown, and what it would have asked is kept for the test to read.
 class MessageBox final {
 public:
-    MessageBox() = delete;
+    struct Question final {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    };
 
-    static QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon,
-                                           const QString& caption, const QString& text,
-                                           QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton);
+    static QMessageBox::StandardButton show(QWidget* parent, const Question& question);
 
-    static void setNextAnswer(QMessageBox::StandardButton answer) { s_nextAnswer = answer; }
-
-private:
-    static inline std::optional<QMessageBox::StandardButton> s_nextAnswer;
+    static void setNextAnswer(QMessageBox::StandardButton answer);
+    // The last box asked through the seam, shown or answered.
+    static const std::optional<Question>& lastQuestion();
 };
 
 // The editor view's fake error box: caption "Critical Error", Abort, Retry and Ignore with the

@@ -8,6 +8,7 @@
 #include "ui/mini/form2.h"
 #include "ui/settings/dlog_config.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTest>
+#include <QTimer>
 
 using namespace ombra;
 using enum SettingKey;
@@ -254,11 +256,30 @@ TEST_F(EditorDisguiseTest, RetryAndIgnoreOnlyCloseTheFakeErrorBox)
 {
     OmbraApplication& app = start();
     main().Change_Editer();
+    const QString text = QStringLiteral("Critical Error occurred. Do you quit the application?");
     for (const auto answer : {QMessageBox::Retry, QMessageBox::Ignore}) {
         MessageBox::setNextAnswer(answer);
-        Show_CriticalError(&main(),
-                           QStringLiteral("Critical Error occurred. Do you quit the application?"));
+        Show_CriticalError(&main(), text);
         EXPECT_EQ(app.state().DisplayMode, EditorView);
         EXPECT_TRUE(app.form1());
     }
+    const auto& asked = MessageBox::lastQuestion();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->title, QStringLiteral("Critical Error"));
+    EXPECT_EQ(asked->text, text);
+    EXPECT_EQ(asked->icon, QMessageBox::Critical);
+    EXPECT_EQ(asked->buttons, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+    EXPECT_EQ(asked->defaultButton, QMessageBox::Retry);
+}
+
+TEST(CriticalErrorBox, EscClosesItWithoutEndingTheProgram)
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const MessageBox::Question question{
+        QStringLiteral("Critical Error"), QStringLiteral("?"), QMessageBox::Critical,
+        QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry};
+    EXPECT_EQ(MessageBox::show(nullptr, question), QMessageBox::Retry);
 }

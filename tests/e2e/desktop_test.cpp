@@ -37,10 +37,16 @@ protected:
     }
 
     // Closes the main window with the window manager's close command, as its close box does.
+    // A key the window manager took before the window had the focus is pressed again.
     bool closeWithCloseBox(const QString& window)
     {
-        return desktop.keys(window, {QStringLiteral("alt+F4")}) && program.waitForExit(30s) &&
-               program.exitedCleanly();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (desktop.isShown(window) && !desktop.keys(window, {QStringLiteral("alt+F4")}))
+                continue;
+            if (program.waitForExit(attempt < 2 ? 10s : 30s))
+                return program.exitedCleanly();
+        }
+        return false;
     }
 
     // What the main window's text area shows, read through the clipboard.

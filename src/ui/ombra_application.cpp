@@ -62,7 +62,8 @@ void OmbraApplication::start()
 {
     m_form1 = std::make_unique<Form1>(m_settings, m_state, m_quote, m_browser, m_transport);
     m_form2 = std::make_unique<Form2>(m_settings, m_state);
-    m_dlogConfig = std::make_unique<DlogConfig>();
+    m_dlogConfig = std::make_unique<DlogConfig>(
+        DlogConfigContext{m_settings, m_state, m_transport, *m_form1, *m_form2, m_location.folder});
     m_dlogUser = std::make_unique<DlogUser>();
 
     // Every orderly end, from whichever window, runs through the main window's unload handling.

@@ -165,8 +165,8 @@ TEST_F(MiniWindowTest, F4PutsTheSettingsDialogBesideTheMiniWindow)
     handOver();
     mini().moveToTwips(0, 3000, 2070, 2070);
     DlogConfig& dialog = *m_app->dlogConfig();
-    dialog.resize(466, 300);
-    dialog.show(); // its frame is known once it has been shown
+    dialog.setFixedSize(466, 300); // the dialog keeps the size it is given
+    dialog.show();                 // its frame is known once it has been shown
     dialog.hide();
     ASSERT_EQ(dialog.frameGeometry().width(), 470) << "7050 twips wide with its frame";
     ASSERT_EQ(mini().screen()->geometry().width(), 800) << "a screen 12000 twips wide";

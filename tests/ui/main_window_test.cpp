@@ -54,7 +54,7 @@ void hover(QWidget& label)
 
 TEST_F(MainWindowTest, MenuWordsShowTheirAccessLetterAndFitTheirPlaces)
 {
-    start();
+    startMainWindow();
     const QStringList captions{u"&File"_s, u"&Edit"_s, u"&View"_s, u"&Set"_s};
     for (int i = 0; i < 4; ++i) {
         const auto* word = qobject_cast<const MenuWord*>(form().LabBTN[i]);
@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, MenuWordsShowTheirAccessLetterAndFitTheirPlaces)
 
 TEST_F(MainWindowTest, MenusHideFromTheRightAsTheWindowNarrowsAndComeBackAsItWidens)
 {
-    start();
+    startMainWindow();
     // Client widths in pixels (15 twips each) on both sides of every threshold.
     const struct {
         int pixels;
@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, MenusHideFromTheRightAsTheWindowNarrowsAndComeBackAsItWid
 
 TEST_F(MainWindowTest, RightHandControlsFollowTheWidthDownTo1800Twips)
 {
-    start();
+    startMainWindow();
     form().resize(400, 300);
     const int w = 400 * twips::PerPixel;
     EXPECT_EQ(form().StockCB->pos(), twips::toPixels(QRect(w - 1900, 0, 1, 1)).topLeft());
@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, RightHandControlsFollowTheWidthDownTo1800Twips)
 
 TEST_F(MainWindowTest, TheHoverHighlightGoesWhenTheCursorLeavesTheMenuRow)
 {
-    start();
+    startMainWindow();
     form().resize(400, 300);
     hover(*form().LabBTN[1]);
     EXPECT_TRUE(highlighted(*form().LabBack[1]));
@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, TheHoverHighlightGoesWhenTheCursorLeavesTheMenuRow)
 TEST_F(MainWindowTest, ASavedPlaceOnNoScreenOpensAtTheStartUpPlace)
 {
     writeIni("[General]\r\nPosition=-90000 -90000 6000 5000\r\n");
-    start();
+    startMainWindow();
     EXPECT_EQ(form().pos(), QPoint(200, 200));
     EXPECT_EQ(form().size(), twips::toPixels(QSize(6000 - 120, 5000 - 405)));
 }
@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, ASavedPlaceOnNoScreenOpensAtTheStartUpPlace)
 TEST_F(MainWindowTest, SetUpRunsTheCheckBoxesHandlingWhenTheirValuesChange)
 {
     writeIni("[General]\r\nAutoRef=1\r\nWinPos=1\r\n");
-    start();
+    startMainWindow();
     EXPECT_TRUE(form().ck自動更新->isChecked());
     EXPECT_TRUE(form().windowFlags() & Qt::WindowStaysOnTopHint) << "always on top followed";
 
@@ -161,7 +161,7 @@ TEST_F(MainWindowTest, SetUpRunsTheCheckBoxesHandlingWhenTheirValuesChange)
 
 TEST_F(MainWindowTest, EveryKeyButEditAnswersWithTheFakeErrorInTheEditorView)
 {
-    start();
+    startMainWindow();
     press(Qt::Key_Escape);
     ASSERT_EQ(state().DisplayMode, EditorView);
     EXPECT_FALSE(form().StockCB->isVisible());
@@ -193,7 +193,7 @@ TEST_F(MainWindowTest, AbortInTheFakeErrorEndsTheProgramWithoutSaving)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            start();
+            startMainWindow();
             press(Qt::Key_Escape);
             QString shown;
             answerNextBox(QMessageBox::Abort, &shown);
@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, AbortInTheFakeErrorEndsTheProgramWithoutSaving)
 TEST_F(MainWindowTest, EnterOutsideTheTextBoxMovesTheFocusInsteadOfSearching)
 {
     writeIni("[General]\r\nStock=7203\r\n");
-    start();
+    startMainWindow();
     form().StockCB->setFocus();
     form().StockCB->setEditText(u"7203"_s);
     const QString before = form().Text1->toPlainText();
@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, EnterOutsideTheTextBoxMovesTheFocusInsteadOfSearching)
 TEST_F(MainWindowTest, TheCodeBoxCompletesFromItsListWhileACodeIsTyped)
 {
     writeIni("[General]\r\nStock=1234 1299 5678\r\n");
-    start();
+    startMainWindow();
     QComboBox& box = *form().StockCB;
     QLineEdit& edit = *box.lineEdit();
     box.setFocus();
@@ -256,7 +256,7 @@ TEST_F(MainWindowTest, TheCodeBoxCompletesFromItsListWhileACodeIsTyped)
 TEST_F(MainWindowTest, DeleteRemovesTheSelectedCodeForGood)
 {
     writeIni("[General]\r\nStock=1234 1299 5678\r\n");
-    start();
+    startMainWindow();
     QComboBox& box = *form().StockCB;
     box.setFocus();
     press(Qt::Key_Delete);
@@ -273,7 +273,7 @@ TEST_F(MainWindowTest, TheCodeBoxToolTipIsTheCodesCachedName)
     writeIni(QStringEncoder("windows-31j")(u"[General]\r\nStock=7203 9984 6758\r\n"
                                            u"[Alerm]\r\n7203=1 0 0 0 0 0 0 トヨタ 自動車\r\n"
                                            u"6758=1 0 0\r\n"_s));
-    start();
+    startMainWindow();
     QComboBox& box = *form().StockCB;
     box.setFocus();
     const struct {
@@ -301,7 +301,7 @@ TEST_F(MainWindowTest, TheCodeBoxToolTipIsTheCodesCachedName)
 TEST_F(MainWindowTest, TheOpenListShowsEveryCode)
 {
     writeIni("[General]\r\nStock=1 2 3 4 5 6 7 8 9 10 11 12 13 14\r\n");
-    start();
+    startMainWindow();
     EXPECT_EQ(form().StockCB->maxVisibleItems(), 14);
     EXPECT_EQ(form().StockCB->lineEdit()->maxLength(), 4);
 }

@@ -147,6 +147,7 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
     m_editor = new EditorDisguise(*this, m_settings, m_state, m_browser);
 
     Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setInterval(10000); // until set-up reads RefTime, also when set-up stops early
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setInterval(1200);
     Timer3.setObjectName(QStringLiteral("Timer3"));

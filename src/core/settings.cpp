@@ -13,7 +13,7 @@ constexpr const char16_t* General = u"General";
 constexpr const char16_t* User = u"User";
 
 // In the order Read_IniFile reads them; Save_IniFile writes the saved ones in the same order.
-constexpr std::array<SettingSpec, 27> Table{{
+constexpr std::array<SettingSpec, 29> Table{{
     {Debug, General, u"Debug", Int16, false},
     {OutPutText, General, u"OutPutText", Int16, false},
     {Position, General, u"Position", Text, true},
@@ -42,6 +42,10 @@ constexpr std::array<SettingSpec, 27> Table{{
     // The broker connection: set by editing the file, like Debug, never written back.
     {BrokerHost, General, u"BrokerHost", Text, false},
     {BrokerCA, General, u"BrokerCA", Text, false},
+    // Auto refresh rests outside the exchange's sessions (off unless set) and backs off from a
+    // failing broker (on unless set).
+    {MarketHours, General, u"MarketHours", Int16, true, true, 0},
+    {BackOff, General, u"BackOff", Int16, true, true, 1},
 }};
 
 constexpr bool tableInKeyOrder()
@@ -70,6 +74,12 @@ const SettingSpec& settingSpec(SettingKey key)
     return Table[indexOf(key)];
 }
 
+Settings::Settings()
+{
+    for (const SettingSpec& entry : Table)
+        m_numbers[indexOf(entry.key)] = entry.absentNumber;
+}
+
 QString Settings::text(SettingKey key) const
 {
     return m_texts[indexOf(key)];
@@ -78,6 +88,7 @@ QString Settings::text(SettingKey key) const
 void Settings::setText(SettingKey key, const QString& value)
 {
     m_texts[indexOf(key)] = value;
+    m_set[indexOf(key)] = true;
 }
 
 qint32 Settings::number(SettingKey key) const
@@ -88,6 +99,7 @@ qint32 Settings::number(SettingKey key) const
 void Settings::setNumber(SettingKey key, qint32 value)
 {
     m_numbers[indexOf(key)] = value;
+    m_set[indexOf(key)] = true;
 }
 
 QString Settings::fileText(SettingKey key) const

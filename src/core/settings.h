@@ -39,6 +39,8 @@ enum class SettingKey : int {
     ListStockName,
     BrokerHost,
     BrokerCA,
+    MarketHours,
+    BackOff,
 };
 
 enum class SettingType { Text, Int16, Int32 };
@@ -49,6 +51,10 @@ struct SettingSpec final {
     const char16_t* name;
     SettingType type;
     bool saved; // written back by Save_IniFile
+    // Keys the old program did not know: read only when the file holds them, written back only
+    // once they were read or set, so an old settings file stays as it was.
+    bool onlyWhenSet = false;
+    qint32 absentNumber = 0; // the value while the file does not hold the key
 };
 
 // The one table of keys: section, name, type and whether Save_IniFile writes it, in read order.
@@ -58,6 +64,8 @@ const SettingSpec& settingSpec(SettingKey key);
 // The in-memory working copy of the settings, and the settings file's path once it is fixed.
 class Settings final {
 public:
+    Settings();
+
     QString text(SettingKey key) const;
     void setText(SettingKey key, const QString& value);
 
@@ -66,14 +74,17 @@ public:
 
     // The key's value as the settings file holds it: texts as they are, numbers as plain decimals.
     QString fileText(SettingKey key) const;
+    // Whether the key was read or set since start (a key that is written only when set).
+    bool isSet(SettingKey key) const { return m_set[static_cast<std::size_t>(key)]; }
 
     const QString& iniPath() const { return m_iniPath; }
     void setIniPath(const QString& path) { m_iniPath = path; }
 
 private:
-    static constexpr std::size_t KeyCount = static_cast<std::size_t>(SettingKey::BrokerCA) + 1;
+    static constexpr std::size_t KeyCount = static_cast<std::size_t>(SettingKey::BackOff) + 1;
     std::array<QString, KeyCount> m_texts;
     std::array<qint32, KeyCount> m_numbers{};
+    std::array<bool, KeyCount> m_set{};
     QString m_iniPath;
 };
 

@@ -41,6 +41,8 @@ void readKey(Settings& settings, const ProfileFile& profile, const SettingSpec& 
 {
     const QString text =
         profile.value(QString::fromUtf16(entry.section), QString::fromUtf16(entry.name));
+    if (entry.onlyWhenSet && text.isEmpty())
+        return;
     switch (entry.type) {
     case SettingType::Text:
         settings.setText(entry.key, text);
@@ -101,7 +103,7 @@ void Save_IniFile(const Settings& settings)
         if (!profile)
             return;
         for (const SettingSpec& entry : settingTable()) {
-            if (entry.saved)
+            if (entry.saved && (!entry.onlyWhenSet || settings.isSet(entry.key)))
                 profile->setValue(QString::fromUtf16(entry.section), QString::fromUtf16(entry.name),
                                   settings.fileText(entry.key));
         }

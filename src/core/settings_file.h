@@ -29,7 +29,8 @@ bool File_Exists(const QString& path);
 // out-of-range number ends the reading at that key. AppliedOpacity follows Transparency.
 void Read_IniFile(Settings& settings, AppState& state, const ProgramLocation& location);
 
-// Writes the 20 General keys that are saved back, in the table's order.
+// Writes the 20 General keys that are saved back, in the table's order, and the newer keys
+// once they were read or set.
 void Save_IniFile(const Settings& settings);
 
 } // namespace ombra

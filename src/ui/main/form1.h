@@ -87,6 +87,7 @@ public:
 
     Settings& settings() { return m_settings; }
     AppState& state() { return m_state; }
+    WebBrowser& browser() { return m_browser; }
     KeysAndTimers& keys() { return *m_keys; }
 
     // TransportWindow: a GET keeps the text box in front of the browser.

@@ -3,8 +3,11 @@
 #include "ui/main/keys_and_timers.h"
 
 #include "broker/transport.h"
+#include "broker/web_browser.h"
 #include "core/app_state.h"
+#include "core/market_hours.h"
 #include "core/ombra_error.h"
+#include "core/settings.h"
 #include "core/trace.h"
 #include "ui/main/form1.h"
 #include "ui/main/list_and_order_pages.h"
@@ -132,6 +135,46 @@ void KeysAndTimers::Timer1_Timer()
     if ((m_window.isVisible() && mouseHeld) || !m_window.ck自動更新->isChecked() ||
         !m_window.btnMain->isEnabled())
         return;
+    // Outside the exchange's sessions auto refresh rests, when the user asked for it; the box
+    // stays ticked and the first tick inside a session refreshes.
+    if (m_window.settings().number(SettingKey::MarketHours) == 1 && !isMarketOpen(m_utcNow()))
+        return;
+    if (m_window.settings().number(SettingKey::BackOff) == 1)
+        refreshBackingOff();
+    else
+        refresh();
+}
+
+// A request that times out, cannot connect or gets an HTTP error status counts as failed; a
+// tick that sends nothing counts for nothing. The interval follows the outcome.
+void KeysAndTimers::refreshBackingOff()
+{
+    bool requested = false;
+    bool failed = false;
+    WebBrowser& browser = m_window.browser();
+    const QMetaObject::Connection started =
+        connect(&browser, &WebBrowser::navigationStarted, this, [&] { requested = true; });
+    const QMetaObject::Connection error =
+        connect(&browser, &WebBrowser::NavigateError, this, [&] { failed = true; });
+    refresh();
+    disconnect(started);
+    disconnect(error);
+    if (!requested)
+        return;
+    const QString& page = m_window.state().LastPageHtml;
+    if (failed || page == Transport::timeoutText() || page == Transport::connectFailedText())
+        m_backOff.refreshFailed();
+    else
+        m_backOff.refreshSucceeded();
+    const qint32 setInterval = m_window.settings().number(SettingKey::RefTime);
+    m_window.Timer1.setInterval(m_backOff.interval(setInterval));
+    if (m_backOff.isBackingOff())
+        m_window.Text1->setPlainText(m_backOff.statusText(setInterval));
+}
+
+// The current view's request again, as F5 would make it.
+void KeysAndTimers::refresh()
+{
     switch (m_window.state().DisplayMode) {
     case StockView:
         m_window.btnMain_Click();

@@ -2,7 +2,12 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "core/refresh_back_off.h"
+
+#include <QDateTime>
 #include <QObject>
+
+#include <functional>
 
 class QKeyEvent;
 
@@ -30,8 +35,16 @@ public:
     void Timer1_Timer();
     void Timer2_Timer();
 
+    // The clock the market-hours rest reads (UTC); tests hand in one they can move.
+    void setClock(std::function<QDateTime()> utcNow) { m_utcNow = std::move(utcNow); }
+
 private:
+    void refresh();
+    void refreshBackingOff();
+
     Form1& m_window;
+    RefreshBackOff m_backOff;
+    std::function<QDateTime()> m_utcNow = &QDateTime::currentDateTimeUtc;
     qint32 m_flashCount = 0; // the flashes left of the current alarm
 };
 

@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 #include "ui/main/keys_and_timers.h"
 #include "ui/main/menu_row.h"
+#include "ui/settings/dlog_config.h"
 #include "ui/twips.h"
 
 #include <QCheckBox>
@@ -304,4 +305,36 @@ TEST_F(MainWindowTest, TheOpenListShowsEveryCode)
     startMainWindow();
     EXPECT_EQ(form().StockCB->maxVisibleItems(), 14);
     EXPECT_EQ(form().StockCB->lineEdit()->maxLength(), 4);
+}
+
+TEST_F(MainWindowTest, SetOpensTheSettingsDialogBesideTheWindowAndClosesItAgain)
+{
+    writeIni("[General]\r\nAutoRef=1\r\nWinPos=0\r\n");
+    startMainWindow();
+    DlogConfig& dialog = *m_app->dlogConfig();
+    const QRect screen = form().screen()->geometry();
+    form().move(100, 100);
+    QTest::mouseClick(form().LabBTN[3], Qt::LeftButton);
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.frameGeometry().topLeft(),
+              QPoint(form().frameGeometry().right() + 1, form().frameGeometry().top()))
+        << "right of the window";
+    EXPECT_TRUE(dialog.ck自動更新->isChecked());
+    EXPECT_FALSE(dialog.ck手前表示->isChecked());
+    QTest::mouseClick(form().LabBack[3], Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+
+    // No room on the right: left of the window, else against the screen's right edge.
+    const int dialogWidth = dialog.frameGeometry().width();
+    form().move(screen.right() - form().frameGeometry().width() + 1, 100);
+    press(Qt::Key_F4);
+    EXPECT_EQ(dialog.frameGeometry().right(), form().frameGeometry().left() - 1);
+    press(Qt::Key_F4);
+    form().move(dialogWidth / 2, 100);
+    form().resize(screen.width() - dialogWidth / 2, form().height());
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(dialog.frameGeometry().right(), screen.right());
+
+    form().showMinimized();
+    EXPECT_FALSE(dialog.isVisible()) << "minimising hides it";
 }

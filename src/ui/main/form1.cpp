@@ -161,6 +161,16 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
 
 Form1::~Form1() = default;
 
+void Form1::setSettingsDialog(DlogConfig* dialog)
+{
+    m_settingsDialog = dialog;
+    // The dialog's alarm page follows the code in the box.
+    m_codeBox->setCodeFollower([this] {
+        if (m_settingsDialog)
+            m_settingsDialog->Read_Alerm();
+    });
+}
+
 void Form1::InitForm()
 {
     trapped(m_settings, u"InitForm", [&] {
@@ -361,6 +371,11 @@ void Form1::toggleSettingsDialog()
     else if (left > dialog)
         dialogLeft = left - dialog;
     m_settingsDialog->move(twips::toPixels(dialogLeft), twips::toPixels(top));
+    // The current settings and the alarms of the code in the box, with this window's switches.
+    m_settingsDialog->INI_To_Form();
+    m_settingsDialog->Read_Alerm();
+    m_settingsDialog->ck手前表示->setChecked(ck手前表示->isChecked());
+    m_settingsDialog->ck自動更新->setChecked(ck自動更新->isChecked());
     Set_手前表示(*m_settingsDialog, ck手前表示->isChecked() ? 1 : 0);
     m_settingsDialog->show();
 }

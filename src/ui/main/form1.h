@@ -49,7 +49,7 @@ public:
     // The other windows it opens or feeds.
     void setMiniWindow(Form2* mini) { m_mini = mini; }
     Form2* miniWindow() const { return m_mini; }
-    void setSettingsDialog(DlogConfig* dialog) { m_settingsDialog = dialog; }
+    void setSettingsDialog(DlogConfig* dialog);
     DlogConfig* settingsDialog() const { return m_settingsDialog; }
     void setLoginDialog(DlogUser* dialog) { m_loginDialog = dialog; }
     // Called when the window is being closed: the program's unload handling.

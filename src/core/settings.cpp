@@ -87,8 +87,8 @@ QString Settings::text(SettingKey key) const
 
 void Settings::setText(SettingKey key, const QString& value)
 {
+    m_set[indexOf(key)] = m_set[indexOf(key)] || value != m_texts[indexOf(key)];
     m_texts[indexOf(key)] = value;
-    m_set[indexOf(key)] = true;
 }
 
 qint32 Settings::number(SettingKey key) const
@@ -98,8 +98,8 @@ qint32 Settings::number(SettingKey key) const
 
 void Settings::setNumber(SettingKey key, qint32 value)
 {
+    m_set[indexOf(key)] = m_set[indexOf(key)] || value != m_numbers[indexOf(key)];
     m_numbers[indexOf(key)] = value;
-    m_set[indexOf(key)] = true;
 }
 
 QString Settings::fileText(SettingKey key) const

@@ -52,7 +52,7 @@ struct SettingSpec final {
     SettingType type;
     bool saved; // written back by Save_IniFile
     // Keys the old program did not know: read only when the file holds them, written back only
-    // once they were read or set, so an old settings file stays as it was.
+    // once their value was changed, so an old settings file stays as it was.
     bool onlyWhenSet = false;
     qint32 absentNumber = 0; // the value while the file does not hold the key
 };
@@ -74,7 +74,8 @@ public:
 
     // The key's value as the settings file holds it: texts as they are, numbers as plain decimals.
     QString fileText(SettingKey key) const;
-    // Whether the key was read or set since start (a key that is written only when set).
+    // Whether the key's value ever changed from the one it started with (a key that is written
+    // only when set: applying the settings dialog unchanged does not set it).
     bool isSet(SettingKey key) const { return m_set[static_cast<std::size_t>(key)]; }
 
     const QString& iniPath() const { return m_iniPath; }

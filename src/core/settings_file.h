@@ -30,7 +30,7 @@ bool File_Exists(const QString& path);
 void Read_IniFile(Settings& settings, AppState& state, const ProgramLocation& location);
 
 // Writes the 20 General keys that are saved back, in the table's order, and the newer keys
-// once they were read or set.
+// once their value was changed.
 void Save_IniFile(const Settings& settings);
 
 } // namespace ombra

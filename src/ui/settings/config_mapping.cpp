@@ -72,6 +72,10 @@ const CheckBinding Checks[] = {
      [](const DlogConfig& d) {
          return d.ck検索銘柄並替;
      }},
+    {MarketHours,
+     [](const DlogConfig& d) {
+         return d.ck場中のみ更新;
+     }},
 };
 
 const ChoiceBinding Choices[] = {

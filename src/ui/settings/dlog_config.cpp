@@ -146,6 +146,11 @@ void DlogConfig::buildBasicTab(QFrame* frame)
     ck検索銘柄並替 =
         place<QCheckBox>(frame, QStringLiteral("ck検索銘柄並替"), {300, 1140, 3315, 195},
                          QStringLiteral("検索した銘柄をリストの先頭に移動"));
+    // Auto refresh only while the exchange trades: beside the other window choices, in the
+    // tab's one free place.
+    ck場中のみ更新 = place<QCheckBox>(frame, QStringLiteral("ck場中のみ更新"),
+                                      {2040, 720, 1575, 195}, QStringLiteral("場中のみ更新"));
+    ck場中のみ更新->setToolTip(QStringLiteral("取引時間の外では自動更新を休む"));
 }
 
 void DlogConfig::buildExtendedTab(QFrame* frame)

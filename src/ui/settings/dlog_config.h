@@ -75,6 +75,7 @@ public:
     QComboBox* cb更新間隔 = nullptr;
     QCheckBox* ck手前表示 = nullptr;
     QCheckBox* ck検索銘柄並替 = nullptr;
+    QCheckBox* ck場中のみ更新 = nullptr; // MarketHours
     // 拡張
     QComboBox* cbフォントカラー = nullptr;
     QComboBox* cbフォントサイズ = nullptr;

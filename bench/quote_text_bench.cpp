@@ -32,6 +32,9 @@ namespace {
 
 class IdleWindow final : public QuoteWindow {
 public:
+    QString text1() const override { return {}; }
+    void setText1(const QString&) override {}
+    void setSearchEnabled(bool) override {}
     void setLinkEnabled(bool) override {}
     void setAutoRefreshChecked(bool) override {}
     QString stockCodeText() const override { return u"7203"_s; }

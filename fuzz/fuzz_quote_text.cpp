@@ -24,6 +24,9 @@ namespace {
 
 class FuzzWindow final : public QuoteWindow {
 public:
+    QString text1() const override { return {}; }
+    void setText1(const QString&) override {}
+    void setSearchEnabled(bool) override {}
     void setLinkEnabled(bool) override {}
     void setAutoRefreshChecked(bool) override {}
     QString stockCodeText() const override { return QStringLiteral("7203"); }

@@ -2,16 +2,20 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "broker/status_window.h"
+
 #include <QString>
 
 namespace ombra {
 
 // The main window's controls that quote analysis touches. The main window implements it;
 // analysis never sees a widget.
-class QuoteWindow {
+class QuoteWindow : public StatusWindow {
 public:
     virtual ~QuoteWindow() = default;
 
+    // The search button btnMain.
+    virtual void setSearchEnabled(bool enabled) = 0;
     // The board button btnLink.
     virtual void setLinkEnabled(bool enabled) = 0;
     // The auto-refresh check box ck自動更新.

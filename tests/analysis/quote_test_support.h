@@ -22,11 +22,16 @@ using namespace Qt::StringLiterals;
 // The main window's controls as analysis sees them.
 class FakeQuoteWindow final : public QuoteWindow {
 public:
+    QString text1() const override { return text; }
+    void setText1(const QString& value) override { text = value; }
+    void setSearchEnabled(bool enabled) override { searchEnabled = enabled; }
     void setLinkEnabled(bool enabled) override { linkEnabled = enabled; }
     void setAutoRefreshChecked(bool checked) override { autoRefreshChecked = checked; }
     QString stockCodeText() const override { return codeText; }
     void setStockToolTip(const QString& name) override { toolTip = name; }
 
+    QString text;
+    std::optional<bool> searchEnabled;
     std::optional<bool> linkEnabled;
     std::optional<bool> autoRefreshChecked;
     QString codeText;

@@ -53,6 +53,9 @@ QTextStream& err()
 // The main window's code box and buttons, as far as analysis touches them.
 class InspectWindow final : public QuoteWindow {
 public:
+    QString text1() const override { return {}; }
+    void setText1(const QString&) override {}
+    void setSearchEnabled(bool) override {}
     void setLinkEnabled(bool) override {}
     void setAutoRefreshChecked(bool) override {}
     QString stockCodeText() const override { return m_code; }

@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "ui/ombra_application.h"
 
-#include "broker/clock.h"
+#include "analysis/page_check.h"
 #include "core/text_services.h"
 #include "core/trace.h"
 #include "ui/login/dlog_user.h"
@@ -45,11 +45,13 @@ template <typename Window> void unload(std::unique_ptr<Window>& window)
 
 } // namespace
 
-OmbraApplication::OmbraApplication(ProgramLocation location)
+OmbraApplication::OmbraApplication(ProgramLocation location, const Clock& clock)
     : m_location(std::move(location))
-    , m_transport(m_browser, m_settings, m_state, Clock::system(), endProgramNow)
+    , m_transport(m_browser, m_settings, m_state, clock, endProgramNow)
+    , m_login(m_settings, m_state, m_transport, m_browser)
 {
     substituteFonts();
+    m_transport.setPageCheck([this] { checkPage(); });
 }
 
 OmbraApplication::~OmbraApplication()
@@ -64,7 +66,7 @@ void OmbraApplication::start()
     m_form2 = std::make_unique<Form2>(m_settings, m_state);
     m_dlogConfig = std::make_unique<DlogConfig>(
         DlogConfigContext{m_settings, m_state, m_transport, *m_form1, *m_form2, m_location.folder});
-    m_dlogUser = std::make_unique<DlogUser>();
+    m_dlogUser = std::make_unique<DlogUser>(m_settings, m_state, m_login);
 
     // Every orderly end, from whichever window, runs through the main window's unload handling.
     m_form1->setMiniWindow(m_form2.get());
@@ -74,6 +76,12 @@ void OmbraApplication::start()
     m_form2->setWindows(m_form1.get(), m_dlogConfig.get());
     m_form2->setUnloadHandler([this] { Form_Unload(); });
     m_transport.setMainWindow(m_form1.get());
+    m_login.setWindow(m_form1.get());
+    // The login dialog's close box unloads the main window, which ends the program.
+    m_dlogUser->setUnloadHandler([this] {
+        if (m_form1)
+            m_form1->close();
+    });
     Form_Load();
     m_form1->show();
     m_form2->hide();
@@ -86,6 +94,16 @@ void OmbraApplication::Form_Load()
     m_form1->InitForm();
     m_form1->InitStockCB();
     m_state.ComputerName = Get_ComputerName();
+}
+
+void OmbraApplication::checkPage()
+{
+    if (!m_form1) {
+        m_state.LastPageHtml = m_browser.bodyHtml();
+        return;
+    }
+    QuoteContext context{m_state, m_settings, m_quote, *m_form1, m_location.folder};
+    Check_Page(context, m_browser.bodyHtml());
 }
 
 void OmbraApplication::Form_Unload()
@@ -104,6 +122,7 @@ void OmbraApplication::Form_Unload()
         error = e.state();
     }
     m_transport.setMainWindow(nullptr); // a wait in progress now ends the program
+    m_login.setWindow(nullptr);
     unload(m_form1);
     unload(m_form2);
     unload(m_dlogConfig);

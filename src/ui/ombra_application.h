@@ -3,6 +3,8 @@
 #pragma once
 
 #include "analysis/quote_state.h"
+#include "broker/clock.h"
+#include "broker/login_sequence.h"
 #include "broker/transport.h"
 #include "broker/web_browser.h"
 #include "core/app_state.h"
@@ -23,7 +25,8 @@ class OmbraApplication final {
     Q_DISABLE_COPY_MOVE(OmbraApplication)
 
 public:
-    explicit OmbraApplication(ProgramLocation location = ProgramLocation::ofExecutable());
+    explicit OmbraApplication(ProgramLocation location = ProgramLocation::ofExecutable(),
+                              const Clock& clock = Clock::system());
     ~OmbraApplication();
 
     // The entry routine: creates the four windows in order, shows the main window (which loads
@@ -39,6 +42,7 @@ public:
     QuoteState& quote() { return m_quote; }
     WebBrowser& browser() { return m_browser; }
     Transport& transport() { return m_transport; }
+    LoginSequence& login() { return m_login; }
     const ProgramLocation& location() const { return m_location; }
     // Empty once the main window has been unloaded.
     Form1* form1() const { return m_form1.get(); }
@@ -48,6 +52,8 @@ public:
 
 private:
     void Form_Load();
+    // What every completed page runs while the main window is loaded.
+    void checkPage();
 
     ProgramLocation m_location;
     Settings m_settings;
@@ -57,6 +63,7 @@ private:
     // while a request waits, which then ends the program.
     WebBrowser m_browser;
     Transport m_transport;
+    LoginSequence m_login;
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<DlogConfig> m_dlogConfig;

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/trace.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QThread>
 
@@ -34,7 +35,10 @@ void Set_手前表示(QWidget& window, qint16 flag)
         if (wasVisible)
             window.show();
     }
-    if (window.isVisible()) {
+    // The system activates the window too, but never one that a modal dialog keeps disabled:
+    // the main window's activation would otherwise take it from its login dialog and back.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (window.isVisible() && (!modal || modal == &window)) {
         window.raise();
         window.activateWindow();
     }

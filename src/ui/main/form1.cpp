@@ -321,7 +321,7 @@ void Form1::LabBTN_Click(int index)
             if (m_state.BusyFlag)
                 return;
             if (m_loginDialog)
-                m_loginDialog->exec();
+                m_loginDialog->showModal(this);
             break;
         case 1:
             Change_Editer();
@@ -479,6 +479,36 @@ void Form1::showStatus(const QString& text)
 void Form1::setAutoRefresh(bool on)
 {
     ck自動更新->setChecked(on);
+}
+
+QString Form1::text1() const
+{
+    return Text1->toPlainText();
+}
+
+void Form1::setText1(const QString& text)
+{
+    Text1->setPlainText(text);
+}
+
+void Form1::setLinkEnabled(bool enabled)
+{
+    setBoardEnabled(enabled);
+}
+
+void Form1::setAutoRefreshChecked(bool checked)
+{
+    setAutoRefresh(checked);
+}
+
+QString Form1::stockCodeText() const
+{
+    return codeText();
+}
+
+void Form1::setStockToolTip(const QString& name)
+{
+    StockCB->setToolTip(name);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

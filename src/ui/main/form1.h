@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/quote_commands.h"
+#include "analysis/quote_window.h"
 #include "broker/transport.h"
 #include "ui/main/common_dialog.h"
 
@@ -37,7 +38,10 @@ struct QuoteState;
 // The main window, dressed as an untitled plain-text editor: four menu words along the top,
 // the stock code box and its buttons at the right, and one large text area with the browser
 // area behind it.
-class Form1 final : public QWidget, public TransportWindow, public CommandWindow {
+class Form1 final : public QWidget,
+                    public TransportWindow,
+                    public CommandWindow,
+                    public QuoteWindow {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Form1)
 
@@ -105,6 +109,14 @@ public:
     void codeEntriesChanged() override;
     void showStatus(const QString& text) override;
     void setAutoRefresh(bool on) override;
+
+    // QuoteWindow: what the page check and the login show, and what the builder changes.
+    QString text1() const override;
+    void setText1(const QString& text) override;
+    void setLinkEnabled(bool enabled) override;
+    void setAutoRefreshChecked(bool checked) override;
+    QString stockCodeText() const override;
+    void setStockToolTip(const QString& name) override;
 
     std::array<QLabel*, 4> LabBTN{};
     std::array<QLabel*, 4> LabBack{};

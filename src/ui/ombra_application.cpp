@@ -10,6 +10,7 @@
 #include "ui/mini/form2.h"
 #include "ui/settings/dlog_config.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFont>
@@ -52,6 +53,10 @@ OmbraApplication::OmbraApplication(ProgramLocation location, const Clock& clock)
 {
     substituteFonts();
     m_transport.setPageCheck([this] { checkPage(); });
+    QObject::connect(&m_browser, &WebBrowser::navigationStarted, &m_browser,
+                     [this] { m_errorAnswer = false; });
+    QObject::connect(&m_browser, &WebBrowser::NavigateError, &m_browser,
+                     [this] { m_errorAnswer = true; });
 }
 
 OmbraApplication::~OmbraApplication()
@@ -102,8 +107,14 @@ void OmbraApplication::checkPage()
         m_state.LastPageHtml = m_browser.bodyHtml();
         return;
     }
+    // An error status of the broker is shown like any page it sends, but does not switch auto
+    // refresh off as an unknown page would: the next refresh tries again.
+    const bool errorAnswer = std::exchange(m_errorAnswer, false);
+    const bool autoRefresh = m_form1->ck自動更新->isChecked();
     QuoteContext context{m_state, m_settings, m_quote, *m_form1, m_location.folder};
     Check_Page(context, m_browser.bodyHtml());
+    if (errorAnswer)
+        m_form1->setAutoRefresh(autoRefresh);
 }
 
 void OmbraApplication::Form_Unload()

@@ -64,6 +64,7 @@ private:
     WebBrowser m_browser;
     Transport m_transport;
     LoginSequence m_login;
+    bool m_errorAnswer = false; // the document being completed came with an error status
     std::unique_ptr<Form1> m_form1;
     std::unique_ptr<Form2> m_form2;
     std::unique_ptr<DlogConfig> m_dlogConfig;

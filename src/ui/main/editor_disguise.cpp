@@ -69,9 +69,10 @@ EditorDisguise::EditorDisguise(Form1& main, Settings& settings, AppState& state,
     , m_settings(settings)
     , m_state(state)
     , m_browser(browser)
+    , m_text1Viewport(main.Text1->viewport())
 {
     // Clicks reach the text box's viewport; its changes are the text box's own.
-    m_main.Text1->viewport()->installEventFilter(this);
+    m_text1Viewport->installEventFilter(this);
     connect(m_main.Text1, &QPlainTextEdit::textChanged, this, &EditorDisguise::Text1_Change);
 }
 
@@ -146,7 +147,9 @@ void EditorDisguise::Read_Editファイル()
 
 bool EditorDisguise::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_main.Text1->viewport()) {
+    // Compared with the pointer kept here: the viewport's last events come while the main window
+    // is being destroyed, when its members must no longer be read.
+    if (watched == m_text1Viewport) {
         if (event->type() == QEvent::MouseButtonRelease)
             Text1_Click();
         else if (event->type() == QEvent::MouseButtonDblClick)

@@ -46,6 +46,7 @@ private:
     Settings& m_settings;
     AppState& m_state;
     WebBrowser& m_browser;
+    QObject* m_text1Viewport;
     // The quote text while the editor view shows the file.
     QString m_savedQuoteText;
 };

@@ -57,6 +57,14 @@ void postBoardRefresh(CommandContext& context)
 
 } // namespace
 
+bool brokerHostReady(CommandContext& context)
+{
+    if (brokerHostSet(context.settings))
+        return true;
+    context.window.showStatus(brokerHostMissingText());
+    return false;
+}
+
 QString notLoggedInText()
 {
     return QStringLiteral("ログインされていません。");
@@ -78,14 +86,14 @@ void btnMain_Click(CommandContext& context)
 
         // Before the login the search form would go to whatever address the last request
         // left; nothing is sent then.
-        if (context.app.LoginState) {
+        if (!context.app.LoginState) {
+            window.showStatus(notLoggedInText());
+        } else if (brokerHostReady(context)) {
             context.app.RequestURL =
                 brokerAddress(context.settings, u"/bsite/price/searchStock.do");
             context.transport.Webbrowser_Post(
                 context.app.RequestURL, {QStringLiteral("id"), QStringLiteral("ipm_product_code")},
                 {QStringLiteral("検索"), window.codeText()});
-        } else {
-            window.showStatus(notLoggedInText());
         }
 
         window.setSearchEnabled(true);

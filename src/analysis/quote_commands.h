@@ -53,6 +53,9 @@ void btnMain_Click(CommandContext& context);
 // board view.
 void btnLink_Click(CommandContext& context);
 
+// False, with the reason shown in the text box, when no broker site is set.
+bool brokerHostReady(CommandContext& context);
+
 // The status line of a request made before the login.
 QString notLoggedInText();
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
+#include "broker/broker_address.h"
 #include "main_window_fixture.h"
 #include "ui/main/keys_and_timers.h"
 #include "ui/main/menu_row.h"
@@ -247,9 +248,8 @@ TEST_F(MainWindowTest, TheCodeBoxCompletesFromItsListWhileACodeIsTyped)
     };
     for (const auto& step : steps) {
         press(step.key);
-        EXPECT_EQ(edit.text(), QString::fromUtf16(step.text)) << QTest::toString(step.key);
-        EXPECT_EQ(edit.selectedText(), QString::fromUtf16(step.selected))
-            << QTest::toString(step.key);
+        EXPECT_EQ(edit.text(), QString::fromUtf16(step.text)) << int(step.key);
+        EXPECT_EQ(edit.selectedText(), QString::fromUtf16(step.selected)) << int(step.key);
     }
     EXPECT_EQ(form().stockText(), u"1234 1299 5678"_s);
 }
@@ -337,4 +337,17 @@ TEST_F(MainWindowTest, SetOpensTheSettingsDialogBesideTheWindowAndClosesItAgain)
 
     form().showMinimized();
     EXPECT_FALSE(dialog.isVisible()) << "minimising hides it";
+}
+
+TEST_F(MainWindowTest, WithoutABrokerSiteTheRequestKeysSayWhyNothingHappens)
+{
+    writeIni("[General]\r\nList1=000001\r\n");
+    startMainWindow();
+    form().StockCB->setEditText(u"7203"_s);
+    for (Qt::Key key : {Qt::Key_F5, Qt::Key_F6, Qt::Key_F9, Qt::Key_F11}) {
+        form().Text1->clear();
+        press(key);
+        EXPECT_EQ(form().Text1->toPlainText(), brokerHostMissingText()) << int(key);
+        EXPECT_TRUE(form().btnMain->isEnabled());
+    }
 }

@@ -44,7 +44,7 @@ void リスト表示(CommandContext& context)
         // "000001" is list 1; an empty or broken setting is no list.
         const QString number = QString::number(numbers::toInt32(
             numbers::plainValue(context.settings.text(listKey(context.app.DisplayMode)).left(6))));
-        if (number != u"0") {
+        if (number != u"0" && brokerHostReady(context)) {
             context.transport.Webbrowser_Post(
                 context.app.RequestURL,
                 {QStringLiteral("list_number"), number, QStringLiteral("fix_btn")},
@@ -58,7 +58,7 @@ void openOrderPage(CommandContext& context, WebBrowser& browser, OrderPage page)
 {
     CommandWindow& window = context.window;
     const QString code = window.codeText();
-    if (page != OrderPage::OrderList && code.size() != 4)
+    if ((page != OrderPage::OrderList && code.size() != 4) || !brokerHostReady(context))
         return;
     // The code goes into the query percent-encoded: whatever the box holds stays one value.
     const QString query = QString::fromLatin1(QUrl::toPercentEncoding(code));

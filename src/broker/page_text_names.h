@@ -180,14 +180,15 @@ constexpr bool has(Tag tag, unsigned flags)
     return (element(tag).flags & flags) != 0;
 }
 
-// Names are looked up by a key that packs their characters, 7 bits each: exact for names of up
-// to nine ASCII characters, the last nine characters of longer ones.
-constexpr quint64 keyStep(quint64 key, char16_t c)
-{
-    return (key << 7) | (c & 0x7F);
-}
+// Names are looked up by a key that packs their first eight characters, a byte each (the first
+// in the lowest byte): exact for ASCII names of up to eight characters; longer ones are compared
+// in full.
+inline constexpr std::size_t kKeyLength = 8;
 
-inline constexpr std::size_t kExactKeyLength = 9;
+constexpr quint64 addToKey(quint64 key, std::size_t index, char16_t c)
+{
+    return index < kKeyLength ? key | (quint64(c & 0xFF) << (8 * index)) : key;
+}
 
 template <typename Entry, std::size_t N, std::size_t Slots> class NameIndex final {
     static_assert(N < 255 && N * 2 <= Slots && (Slots & (Slots - 1)) == 0);
@@ -201,8 +202,8 @@ public:
             if (name.empty())
                 continue;
             quint64 key = 0;
-            for (const char c : name)
-                key = keyStep(key, char16_t(c));
+            for (std::size_t c = 0; c < name.size(); ++c)
+                key = addToKey(key, c, char16_t(name[c]));
             std::size_t slot = slotOf(key);
             while (m_slots[slot].entry != 0)
                 slot = (slot + 1) % Slots;
@@ -220,7 +221,7 @@ public:
             if (candidate.key != key || candidate.length != name.size())
                 continue;
             const Entry& entry = m_entries[candidate.entry - 1];
-            if (name.size() <= kExactKeyLength ||
+            if (name.size() <= kKeyLength ||
                 std::equal(entry.name.begin(), entry.name.end(), name.begin(),
                            [](char a, char16_t b) { return char16_t(a) == b; }))
                 return &entry;

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker/page_text_tokenizer.h"
 
+#include "broker/page_text_scan.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -86,63 +88,17 @@ Tokenizer::Tokenizer(QStringView html)
     m_attributes.reserve(16);
 }
 
-Token Tokenizer::next()
-{
-    for (;;) {
-        if (!m_p || m_p >= m_end)
-            return {};
-        if (m_content != Content::Data)
-            return rawContent();
-        if (m_rcDataEnd)
-            return rcDataText();
-        if (*m_p == u'&')
-            return characterReference(m_p, m_end, Token::Kind::Text);
-        if (*m_p != u'<') {
-            // Most text between tags is short: a plain loop beats a library search here.
-            const char16_t* stop = m_p;
-            while (stop < m_end && *stop != u'<' && *stop != u'&')
-                ++stop;
-            return text(Token::Kind::Text, m_p, stop);
-        }
-        if (m_end - m_p >= 3 && m_p[1] == u'/' && m_p[2] == u'>') {
-            m_p += 3; // "</>" stands for nothing
-            continue;
-        }
-        return markup();
-    }
-}
-
-Token Tokenizer::text(Token::Kind kind, const char16_t* from, const char16_t* to)
-{
-    m_p = to;
-    Token token;
-    token.kind = kind;
-    token.from = from;
-    token.to = to;
-    return token;
-}
-
-Token Tokenizer::markup()
+// Markup other than a start or end tag: a "<" that starts none, a comment, a doctype.
+Token Tokenizer::otherMarkup()
 {
     const char16_t* const p = m_p;
     const char16_t* q = p + 1;
     if (q == m_end)
         return text(Token::Kind::Text, p, q);
-    Token token;
-    if (isAsciiAlpha(*q)) {
-        m_p = readTag(q, token);
-        token.kind = m_p ? Token::Kind::StartTag : Token::Kind::End;
-        return token;
-    }
     if (*q == u'/') {
         const char16_t* r = q + 1;
         if (r == m_end)
             return text(Token::Kind::Text, p, r);
-        if (isAsciiAlpha(*r)) {
-            m_p = readTag(r, token);
-            token.kind = m_p ? Token::Kind::EndTag : Token::Kind::End;
-            return token;
-        }
         return bogusComment(r);
     }
     if (*q == u'!') {
@@ -167,9 +123,12 @@ const char16_t* Tokenizer::readTag(const char16_t* p, Token& token)
     quint64 key = 0;
     bool ascii = true;
     bool writable = true;
-    p = readName(p, false, token.name, key, ascii, writable);
+    scan::ShortName::After after;
+    p = readName(p, false, token.name, key, ascii, writable, after);
     const ElementInfo* info = ascii ? kElementIndex.find(token.name, key) : nullptr;
     token.tag = info ? info->tag : Tag::Unknown;
+    if (after == scan::ShortName::After::Close)
+        return p + 1;
 
     for (;;) {
         while (p < m_end && (isSpace(*p) || *p == u'/'))
@@ -182,9 +141,11 @@ const char16_t* Tokenizer::readTag(const char16_t* p, Token& token)
         Attribute& attribute = m_attributes.emplace_back();
         const char16_t* const scratchAt = m_scratch.end();
         p = readName(p, true, attribute.name, attribute.nameKey, attribute.knownName,
-                     attribute.writableName);
-        while (p < m_end && isSpace(*p))
-            ++p;
+                     attribute.writableName, after);
+        if (after != scan::ShortName::After::Equals) {
+            while (p < m_end && isSpace(*p))
+                ++p;
+        }
         if (p < m_end && *p == u'=') {
             p = readAttributeValue(p + 1, attribute);
             if (!p)
@@ -207,16 +168,32 @@ const char16_t* Tokenizer::readTag(const char16_t* p, Token& token)
 // where it ends. A name already in lower case stays where it is written.
 Q_ALWAYS_INLINE const char16_t* Tokenizer::readName(const char16_t* p, bool attribute,
                                                     std::u16string_view& name, quint64& key,
-                                                    bool& ascii, bool& writable)
+                                                    bool& ascii, bool& writable,
+                                                    scan::ShortName::After& after)
 {
+    const unsigned stop = attribute ? EndsName | EndsValue : EndsName;
+    // Nearly every name is a few ASCII letters and digits: read at once, with what follows.
+    using After = scan::ShortName::After;
+    if (scan::ShortName read; scan::readShortName(p, m_end, m_scratch.room(), read) &&
+                              (read.after == After::Blank || read.after == After::Close ||
+                               (attribute && read.after == After::Equals))) {
+        after = read.after;
+        key = read.key;
+        ascii = true;
+        writable = true;
+        name = read.uppercase ? m_scratch.take(read.length)
+                              : std::u16string_view(p, std::size_t(read.length));
+        return p + read.length;
+    }
+
+    after = After::Other;
     const char16_t* const start = p;
     const char16_t* const end = m_end;
-    const unsigned stop = attribute ? EndsName | EndsValue : EndsName;
     quint64 k = 0;
     unsigned seen = 0;
     for (NameCharacter c = nameCharacter(*p);;) { // the first character never ends the name
         seen |= c.classes;
-        k = keyStep(k, c.lowered);
+        k = addToKey(k, std::size_t(p - start), c.lowered);
         if (++p == end)
             break;
         c = nameCharacter(*p);

@@ -4,6 +4,7 @@
 
 #include "broker/html_entities.h"
 #include "broker/page_text_names.h"
+#include "broker/page_text_scan.h"
 
 #include <QStringView>
 
@@ -54,7 +55,8 @@ public:
 
     explicit Tokenizer(QStringView html);
 
-    Token next();
+    // The next token, written to `token`; Kind::End at the end.
+    void next(Token& token);
     // The attributes of the last start tag.
     std::span<const Attribute> attributes() const { return m_attributes; }
     // The content that follows the tag just read is text up to the end tag of `tag`.
@@ -70,14 +72,25 @@ private:
     // never fills up and what it holds stays where it is.
     class Scratch final {
     public:
+        // Beyond what it can hold, the room for a name written eight units at once.
+        static constexpr qsizetype kSlack = 16;
+
         explicit Scratch(qsizetype capacity)
-            : m_units(new char16_t[std::size_t(std::max<qsizetype>(capacity, 1))])
+            : m_units(new char16_t[std::size_t(capacity + kSlack)])
         {}
 
         void clear() { m_end = m_units.get(); }
         const char16_t* end() const { return m_end; }
         void truncate(const char16_t* end) { m_end = m_units.get() + (end - m_units.get()); }
         void put(char16_t c) { *m_end++ = c; }
+        // Where the next units go, to be written there and then taken.
+        char16_t* room() { return m_end; }
+        std::u16string_view take(qsizetype length)
+        {
+            const char16_t* const start = m_end;
+            m_end += length;
+            return since(start);
+        }
         std::u16string_view since(const char16_t* start) const
         {
             return {start, std::size_t(m_end - start)};
@@ -88,10 +101,12 @@ private:
         char16_t* m_end = m_units.get();
     };
 
-    Token markup();
+    void readTag(Token::Kind kind, const char16_t* name, Token& token);
+    Token otherMarkup();
     const char16_t* readTag(const char16_t* p, Token& token);
     const char16_t* readName(const char16_t* p, bool attribute, std::u16string_view& name,
-                             quint64& key, bool& ascii, bool& writable);
+                             quint64& key, bool& ascii, bool& writable,
+                             scan::ShortName::After& after);
     const char16_t* readAttributeValue(const char16_t* p, Attribute& attribute);
     void appendDecoded(const char16_t* from, const char16_t* to);
     Token comment(const char16_t* from);
@@ -112,5 +127,68 @@ private:
     Scratch m_scratch;
     std::vector<Attribute> m_attributes;
 };
+
+// The tokens of every page, text and tags, are read here, where the tree builder's loop inlines
+// them; the rarer ones are read out of line. Tags are read straight into `token`: a copy of a
+// token just written field by field would wait for the fields to reach memory.
+inline void Tokenizer::next(Token& token)
+{
+    for (;;) {
+        if (!m_p || m_p >= m_end) {
+            token.kind = Token::Kind::End;
+            return;
+        }
+        if (m_content != Content::Data) {
+            token = rawContent();
+            return;
+        }
+        if (m_rcDataEnd) {
+            token = rcDataText();
+            return;
+        }
+        if (*m_p == u'&') {
+            token = characterReference(m_p, m_end, Token::Kind::Text);
+            return;
+        }
+        if (*m_p != u'<') {
+            token.kind = Token::Kind::Text;
+            token.from = m_p;
+            token.to = m_p = scan::findMarkup(m_p, m_end);
+            return;
+        }
+        if (m_end - m_p >= 3) {
+            if (isAsciiAlpha(m_p[1]))
+                return readTag(Token::Kind::StartTag, m_p + 1, token);
+            if (m_p[1] == u'/') {
+                if (isAsciiAlpha(m_p[2]))
+                    return readTag(Token::Kind::EndTag, m_p + 2, token);
+                if (m_p[2] == u'>') {
+                    m_p += 3; // "</>" stands for nothing
+                    continue;
+                }
+            }
+        } else if (m_end - m_p == 2 && isAsciiAlpha(m_p[1])) {
+            return readTag(Token::Kind::StartTag, m_p + 1, token);
+        }
+        token = otherMarkup();
+        return;
+    }
+}
+
+inline void Tokenizer::readTag(Token::Kind kind, const char16_t* name, Token& token)
+{
+    m_p = readTag(name, token);
+    token.kind = m_p ? kind : Token::Kind::End;
+}
+
+inline Token Tokenizer::text(Token::Kind kind, const char16_t* from, const char16_t* to)
+{
+    m_p = to;
+    Token token;
+    token.kind = kind;
+    token.from = from;
+    token.to = to;
+    return token;
+}
 
 } // namespace ombra::page_text

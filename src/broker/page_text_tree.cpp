@@ -19,8 +19,6 @@
 namespace ombra::page_text {
 namespace {
 
-constexpr int kMaxDepth = 256;
-
 // Table tags that end a SELECT standing inside a table.
 constexpr bool breaksSelect(Tag tag)
 {
@@ -125,17 +123,17 @@ bool doctypeMeansQuirks(QStringView doctype)
 TreeBuilder::TreeBuilder(QStringView html)
     : m_tokenizer(html)
     , m_writer(html.size())
-{
-    m_stack.reserve(64);
-}
+{}
 
 QString TreeBuilder::run()
 {
+    Token token;
     for (;;) {
-        const Token token = m_tokenizer.next();
+        m_tokenizer.next(token);
         switch (token.kind) {
         case Token::Kind::StartTag:
-            startTag(token);
+            if (!straightStartTag(token))
+                startTag(token);
             break;
         case Token::Kind::EndTag:
             endTag(token);
@@ -169,6 +167,67 @@ QString TreeBuilder::run()
 }
 
 // ----- Tree building: start tags -------------------------------------------------------------
+
+// The elements that make most of a page's tags and that the body takes as they come.
+constexpr bool takenAsTheyCome(Tag tag)
+{
+    switch (tag) {
+    case Tag::Unknown:
+    case Tag::B:
+    case Tag::Big:
+    case Tag::Br:
+    case Tag::Center:
+    case Tag::Div:
+    case Tag::Em:
+    case Tag::Font:
+    case Tag::I:
+    case Tag::Img:
+    case Tag::Input:
+    case Tag::P:
+    case Tag::S:
+    case Tag::Small:
+    case Tag::Strike:
+    case Tag::Strong:
+    case Tag::Tt:
+    case Tag::U:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The common start tags where no table or select rule can apply, written straight out: a cell
+// in its row, a row in its table section, a link where none is open, and the elements the body
+// takes as they come, outside a SELECT and a COLGROUP. False for every other tag, which the
+// rules below take.
+inline bool TreeBuilder::straightStartTag(const Token& token)
+{
+    if (m_phase != Phase::InBody)
+        return false;
+    const Tag tag = token.tag;
+    const Tag current = currentTag();
+    if (tag == Tag::Td || tag == Tag::Th) {
+        if (current != Tag::Tr)
+            return false;
+    } else if (tag == Tag::Tr) {
+        if (current != Tag::Tbody && current != Tag::Thead && current != Tag::Tfoot)
+            return false;
+    } else {
+        if (!takenAsTheyCome(tag) && (tag != Tag::A || m_openCount[std::size_t(Tag::A)] > 0))
+            return false;
+        const Tag modeTag = m_modeElement < 0 ? Tag::Html : m_stack[std::size_t(m_modeElement)].tag;
+        if (modeTag == Tag::Select || modeTag == Tag::Colgroup)
+            return false;
+        if (has(tag, ClosesP))
+            closeParagraph();
+    }
+    m_firstToken = false;
+    if (has(tag, Void))
+        writeStartTag(token);
+    else
+        insert(token);
+    return true;
+}
 
 void TreeBuilder::startTag(const Token& token)
 {
@@ -705,13 +764,6 @@ void TreeBuilder::finish()
 
 // ----- Open elements -------------------------------------------------------------------------
 
-// The nearest open SELECT or table element: while there is one, table and select tags follow
-// their own rules.
-bool TreeBuilder::setsMode(const OpenElement& open)
-{
-    return open.tag == Tag::Select || (open.flags & TableContext);
-}
-
 int TreeBuilder::findInScope(Tag tag, Scope scope) const
 {
     if (m_openCount[std::size_t(tag)] == 0)
@@ -792,7 +844,7 @@ void TreeBuilder::pop()
     }
     --m_openCount[std::size_t(open.tag)];
     m_preformattedCount -= (open.flags & Preformatted) != 0;
-    m_writer.endTag(open.nameAt, open.nameLength);
+    m_writer.endTag(open.tag, open.nameAt, open.nameLength);
 }
 
 void TreeBuilder::popThrough(int index)

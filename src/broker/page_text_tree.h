@@ -10,7 +10,6 @@
 #include <QStringView>
 
 #include <array>
-#include <vector>
 
 namespace ombra::page_text {
 
@@ -18,6 +17,8 @@ namespace ombra::page_text {
 // has the writer write the body as it goes.
 class TreeBuilder final {
 public:
+    static constexpr int kMaxDepth = 256;
+
     explicit TreeBuilder(QStringView html);
     QString run();
 
@@ -33,6 +34,22 @@ private:
         qsizetype nameLength;
     };
 
+    // Nesting is cut at kMaxDepth, so the open elements fit in a fixed array.
+    class OpenElements final {
+    public:
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const OpenElement& back() const { return m_elements[m_size - 1]; }
+        const OpenElement& operator[](std::size_t index) const { return m_elements[index]; }
+        void push_back(const OpenElement& open) { m_elements[m_size++] = open; }
+        void pop_back() { --m_size; }
+
+    private:
+        std::array<OpenElement, kMaxDepth> m_elements;
+        std::size_t m_size = 0;
+    };
+
+    bool straightStartTag(const Token& token);
     void startTag(const Token& token);
     bool headStartTag(const Token& token);
     Outcome selectStartTag(const Token& token, int select);
@@ -49,8 +66,12 @@ private:
     void enterBody();
     void finish();
 
-    // Open elements
-    static bool setsMode(const OpenElement& open);
+    // Open elements. The nearest open SELECT or table element sets the mode: while there is
+    // one, table and select tags follow their own rules.
+    static bool setsMode(const OpenElement& open)
+    {
+        return open.tag == Tag::Select || (open.flags & TableContext);
+    }
     int findInScope(Tag tag, Scope scope) const;
     int findHeadingInScope() const;
     Tag currentTag() const { return m_stack.empty() ? Tag::Html : m_stack.back().tag; }
@@ -67,7 +88,7 @@ private:
     Tokenizer m_tokenizer;
     MarkupWriter m_writer;
 
-    std::vector<OpenElement> m_stack; // the body's open elements; BODY itself is not on it
+    OpenElements m_stack; // the body's open elements; BODY itself is not on it
     std::array<int, std::size_t(Tag::Count)> m_openCount{};
     int m_modeElement = -1; // the nearest open SELECT or table element
     int m_preformattedCount = 0;

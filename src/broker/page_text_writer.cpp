@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker/page_text_writer.h"
 
+#include "broker/page_text_scan.h"
+
 #include <algorithm>
 #include <array>
 
@@ -81,67 +83,6 @@ MarkupWriter::MarkupWriter(qsizetype pageSize)
     : m_out(pageSize + pageSize / 8 + 64)
 {}
 
-qsizetype MarkupWriter::startTag(Tag tag, std::u16string_view name,
-                                 std::span<const Attribute> attributes, std::string_view spelling)
-{
-    flushText();
-    m_out.reserve(qsizetype(name.size() + spelling.size()) + 2);
-    m_out.put(u'<');
-    const qsizetype nameAt = m_out.size();
-    if (spelling.empty())
-        m_out.putUpperAscii(name);
-    else
-        m_out.putAscii(spelling);
-    for (const Attribute& attribute : attributes)
-        writeAttribute(tag, attribute);
-    m_out.put(u'>');
-    return nameAt;
-}
-
-qsizetype MarkupWriter::impliedStartTag(Tag tag)
-{
-    flushText();
-    const std::string_view name = element(tag).name;
-    m_out.reserve(qsizetype(name.size()) + 2);
-    m_out.put(u'<');
-    const qsizetype nameAt = m_out.size();
-    m_out.putUpperAscii(name);
-    m_out.put(u'>');
-    return nameAt;
-}
-
-void MarkupWriter::endTag(qsizetype nameAt, qsizetype nameLength)
-{
-    flushText();
-    m_out.reserve(nameLength + 3);
-    m_out.put(u'<');
-    m_out.put(u'/');
-    m_out.putWritten(nameAt, nameLength);
-    m_out.put(u'>');
-}
-
-void MarkupWriter::markup(std::string_view ascii)
-{
-    flushText();
-    m_out.reserve(qsizetype(ascii.size()));
-    m_out.putAscii(ascii);
-}
-
-void MarkupWriter::text(const char16_t* from, const char16_t* to, bool preformatted)
-{
-    if (m_skipNewline && from < to) {
-        m_skipNewline = false;
-        if (*from == u'\r' && from + 1 < to && from[1] == u'\n')
-            from += 2;
-        else if (*from == u'\n' || *from == u'\r')
-            ++from;
-    }
-    if (preformatted)
-        preformattedText(from, to);
-    else
-        collapsedText(from, to);
-}
-
 void MarkupWriter::comment(const char16_t* from, const char16_t* to)
 {
     flushText();
@@ -214,6 +155,23 @@ void MarkupWriter::collapsedText(const char16_t* from, const char16_t* to)
         const char16_t* stop = from + std::min<qsizetype>(to - from, kChunk);
         m_out.reserve((stop - from) * 6 + 1);
         for (; from < stop; ++from) {
+#if defined(__SSE2__)
+            // A run of characters written as they are goes eight at a time.
+            if (stop - from >= 8) {
+                const __m128i units = scan::load(from);
+                if (const int plain = scan::plainTextUnits(units); plain > 0) {
+                    if (pendingSpace) {
+                        m_out.put(u' ');
+                        pendingSpace = false;
+                    }
+                    scan::store(m_out.room(), units);
+                    m_out.advance(plain);
+                    from += plain - 1;
+                    hasContent = true;
+                    continue;
+                }
+            }
+#endif
             const char16_t c = *from;
             if (c <= u' ' && (isSpace(c) || c == 0)) {
                 pendingSpace |= c != 0;

@@ -7,11 +7,28 @@
 
 #include <QString>
 
+#include <array>
 #include <cstring>
 #include <span>
 #include <string_view>
 
 namespace ombra::page_text {
+
+// The element names in capitals, eight units each (longer names are cut: they are written
+// otherwise).
+struct UpperName {
+    char16_t units[8];
+};
+
+inline constexpr std::array<UpperName, std::size_t(Tag::Count)> kUpperNames = [] {
+    std::array<UpperName, std::size_t(Tag::Count)> names{};
+    for (std::size_t tag = 0; tag < names.size(); ++tag) {
+        const std::string_view name = kElements[tag].name;
+        for (std::size_t i = 0; i < name.size() && i < 8; ++i)
+            names[tag].units[i] = toAsciiUpper(char16_t(name[i]));
+    }
+    return names;
+}();
 
 // Appends UTF-16 to a QString through a raw pointer; callers reserve before they put.
 class MarkupBuffer final {
@@ -38,6 +55,14 @@ public:
             m_data[m_size++] = char16_t(c);
     }
 
+    // Appends a known element's name in capitals, with one copy of eight units; callers
+    // reserve eight.
+    void putElementName(Tag tag, qsizetype length)
+    {
+        std::memcpy(m_data + m_size, kUpperNames[std::size_t(tag)].units, sizeof(UpperName));
+        m_size += length;
+    }
+
     void putUpperAscii(std::u16string_view text)
     {
         for (char16_t c : text)
@@ -49,6 +74,10 @@ public:
         for (char c : text)
             m_data[m_size++] = toAsciiUpper(char16_t(c));
     }
+
+    // Where the next units go, to be written there and then kept with advance().
+    char16_t* room() { return m_data + m_size; }
+    void advance(qsizetype length) { m_size += length; }
 
     // Appends a copy of what was written at [from, from + length).
     void putWritten(qsizetype from, qsizetype length) { copy(m_data + from, length); }
@@ -98,7 +127,7 @@ public:
     qsizetype startTag(Tag tag, std::u16string_view name, std::span<const Attribute> attributes,
                        std::string_view spelling = {});
     qsizetype impliedStartTag(Tag tag);
-    void endTag(qsizetype nameAt, qsizetype nameLength);
+    void endTag(Tag tag, qsizetype nameAt, qsizetype nameLength);
     // Markup of its own, such as an empty element.
     void markup(std::string_view ascii);
     void text(const char16_t* from, const char16_t* to, bool preformatted);
@@ -131,5 +160,75 @@ private:
     bool m_textHasContent = false;
     bool m_skipNewline = false;
 };
+
+// Every tag and text of a page is written through these: inline in the tree builder.
+
+inline qsizetype MarkupWriter::startTag(Tag tag, std::u16string_view name,
+                                        std::span<const Attribute> attributes,
+                                        std::string_view spelling)
+{
+    flushText();
+    m_out.reserve(qsizetype(name.size() + spelling.size()) + 2 + 8);
+    m_out.put(u'<');
+    const qsizetype nameAt = m_out.size();
+    if (!spelling.empty())
+        m_out.putAscii(spelling);
+    else if (tag != Tag::Unknown && name.size() <= 8)
+        m_out.putElementName(tag, qsizetype(name.size()));
+    else
+        m_out.putUpperAscii(name);
+    for (const Attribute& attribute : attributes)
+        writeAttribute(tag, attribute);
+    m_out.put(u'>');
+    return nameAt;
+}
+
+inline qsizetype MarkupWriter::impliedStartTag(Tag tag)
+{
+    flushText();
+    const std::string_view name = element(tag).name;
+    m_out.reserve(qsizetype(name.size()) + 2);
+    m_out.put(u'<');
+    const qsizetype nameAt = m_out.size();
+    m_out.putUpperAscii(name);
+    m_out.put(u'>');
+    return nameAt;
+}
+
+inline void MarkupWriter::endTag(Tag tag, qsizetype nameAt, qsizetype nameLength)
+{
+    flushText();
+    m_out.reserve(nameLength + 3 + 8);
+    m_out.put(u'<');
+    m_out.put(u'/');
+    // A known element's name was written as its table has it.
+    if (tag != Tag::Unknown && nameLength <= 8)
+        m_out.putElementName(tag, nameLength);
+    else
+        m_out.putWritten(nameAt, nameLength);
+    m_out.put(u'>');
+}
+
+inline void MarkupWriter::markup(std::string_view ascii)
+{
+    flushText();
+    m_out.reserve(qsizetype(ascii.size()));
+    m_out.putAscii(ascii);
+}
+
+inline void MarkupWriter::text(const char16_t* from, const char16_t* to, bool preformatted)
+{
+    if (m_skipNewline && from < to) {
+        m_skipNewline = false;
+        if (*from == u'\r' && from + 1 < to && from[1] == u'\n')
+            from += 2;
+        else if (*from == u'\n' || *from == u'\r')
+            ++from;
+    }
+    if (preformatted)
+        preformattedText(from, to);
+    else
+        collapsedText(from, to);
+}
 
 } // namespace ombra::page_text

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+// The page text read several UTF-16 units at a time: with SSE2 (in every x86-64 processor)
+// eight or sixteen at once, elsewhere one by one or not at all (the caller's own loop then
+// reads the text).
+
+#include <QtGlobal>
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ombra::page_text::scan {
+
+#if defined(__SSE2__)
+
+inline __m128i load(const char16_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void store(char16_t* p, __m128i units)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), units);
+}
+
+// Lanes of `units` in [first, first + count), as all ones.
+inline __m128i inRange(__m128i units, char16_t first, char16_t count)
+{
+    const __m128i offset = _mm_sub_epi16(units, _mm_set1_epi16(short(first)));
+    return _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(short(count - 1))),
+                           _mm_setzero_si128());
+}
+
+// One bit for each lane set in `lanes`.
+inline unsigned laneBits(__m128i lanes)
+{
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(lanes, _mm_setzero_si128())));
+}
+
+#endif
+
+// The first '<' or '&' in [p, end), or end.
+inline const char16_t* findMarkup(const char16_t* p, const char16_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16('<');
+    const __m128i amp = _mm_set1_epi16('&');
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = load(p);
+        if (const unsigned stops =
+                laneBits(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, amp))))
+            return p + __builtin_ctz(stops);
+    }
+#endif
+    while (p < end && *p != u'<' && *p != u'&')
+        ++p;
+    return p;
+}
+
+// The units text must write otherwise than as they are: white space and the other controls
+// (every unit up to ' '), "&", "<", ">" and U+00A0. Returns how many of the eight units at p
+// are none of them.
+#if defined(__SSE2__)
+inline int plainTextUnits(__m128i units)
+{
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(inRange(units, 0, 0x21), _mm_cmpeq_epi16(units, _mm_set1_epi16('&'))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('<')),
+                                  _mm_cmpeq_epi16(units, _mm_set1_epi16('>'))),
+                     _mm_cmpeq_epi16(units, _mm_set1_epi16(short(0xA0)))));
+    const unsigned bits = laneBits(special);
+    return bits ? __builtin_ctz(bits) : 8;
+}
+#endif
+
+// A tag or attribute name of ASCII letters and digits, read eight units at once.
+struct ShortName {
+    // What follows the name.
+    enum class After : quint8 { Other, Blank, Close, Equals }; // blank: white space or '/'
+
+    qsizetype length = 0;
+    quint64 key = 0; // its characters in lower case, a byte each
+    bool uppercase = false;
+    After after = After::Other;
+};
+
+// Reads the name at p when it is made of ASCII letters and digits and shorter than eight units;
+// when it holds capitals, writes it in lower case to `lowered` (room for eight units). False
+// when the name is of another kind, or too near the end of the page: the caller then reads it
+// itself.
+inline bool readShortName(const char16_t* p, const char16_t* end, char16_t* lowered,
+                          ShortName& name)
+{
+#if defined(__SSE2__)
+    if (end - p < 8)
+        return false;
+    const __m128i units = load(p);
+    const __m128i upper = inRange(units, u'A', 26);
+    const __m128i lower = _mm_or_si128(units, _mm_and_si128(upper, _mm_set1_epi16(0x20)));
+    const unsigned nameUnits =
+        laneBits(_mm_or_si128(inRange(lower, u'a', 26), inRange(units, u'0', 10)));
+    const int length = __builtin_ctz(~nameUnits); // 8 when all are
+    if (length == 0 || length == 8)
+        return false;
+    quint64 bytes;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&bytes),
+                     _mm_packus_epi16(lower, _mm_setzero_si128()));
+    name.length = length;
+    name.key = bytes & ((quint64(1) << (8 * length)) - 1);
+    name.uppercase = (laneBits(upper) & ((1u << length) - 1)) != 0;
+    if (name.uppercase)
+        store(lowered, lower);
+    const auto is = [&](char16_t c) {
+        return _mm_cmpeq_epi16(units, _mm_set1_epi16(short(c)));
+    };
+    const unsigned afterBit = 1u << length;
+    const unsigned blanks = laneBits(
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is(u' '), is(u'/')), inRange(units, u'\t', 2)),
+                     inRange(units, u'\f', 2)));
+    name.after = laneBits(is(u'>')) & afterBit   ? ShortName::After::Close
+                 : blanks & afterBit             ? ShortName::After::Blank
+                 : laneBits(is(u'=')) & afterBit ? ShortName::After::Equals
+                                                 : ShortName::After::Other;
+    return true;
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(end);
+    Q_UNUSED(lowered);
+    Q_UNUSED(name);
+    return false;
+#endif
+}
+
+} // namespace ombra::page_text::scan

@@ -8,9 +8,11 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 using namespace ombra;
 using enum SettingKey;
@@ -102,4 +104,23 @@ TEST_F(ListFetchTest, NothingIsAskedWhileLoggedOut)
     EXPECT_EQ(text1(), u"ログインされていません。"_qs);
     EXPECT_TRUE(m_broker.log().lines().isEmpty());
     expectListsAsBefore();
+}
+
+TEST_F(ListFetchTest, AListLabelShowsTheAppliedListWhileNoRequestIsUnderway)
+{
+    logIn();
+    QLabel& label = *dialog().LabConfig[7];
+    form1().btnMain->setEnabled(false);
+    QTest::mouseClick(&label, Qt::LeftButton);
+    EXPECT_NE(app().state().DisplayMode, ListView2);
+    const qsizetype requests = m_broker.log().lines().size();
+
+    form1().btnMain->setEnabled(true);
+    dialog().cbリスト2->setCurrentIndex(0); // list 9, not applied: List2 still names list 1
+    QTest::mouseClick(&label, Qt::LeftButton);
+    EXPECT_EQ(app().state().DisplayMode, ListView2);
+    ASSERT_EQ(m_broker.log().lines().size(), requests + 1);
+    EXPECT_TRUE(m_broker.log().lines().last().startsWith(
+        u"POST https /bsite/member/portfolio/registeredStockList.do"_qs));
+    EXPECT_TRUE(app().state().LastPageHtml.contains(u"■メイン"_qs)) << "list 1, as applied";
 }

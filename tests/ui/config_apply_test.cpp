@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "core/settings.h"
+#include "ui/main/common_dialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -179,5 +180,27 @@ TEST_F(ConfigApplyTest, AClickIntoATextBoxCountsAsAChange)
     dialog().TabStrip->setCurrentIndex(1);
     ASSERT_FALSE(dialog().btn適用->isEnabled());
     QTest::mouseClick(dialog().txtConfig[0], Qt::LeftButton);
+    EXPECT_TRUE(dialog().btn適用->isEnabled());
+}
+
+TEST_F(ConfigApplyTest, TheEditorFileIsChosenFromTextFilesInTheProgramsFolder)
+{
+    start(u"[General]\r\nEditファイル=old.txt\r\n"_qs);
+    open();
+    dialog().TabStrip->setCurrentIndex(2);
+    CommonDialog::setNextFileName({}); // cancelled
+    dialog().btnファイル選択->click();
+    EXPECT_EQ(dialog().txtConfig[1]->text(), u"old.txt"_qs);
+    EXPECT_FALSE(dialog().btn適用->isEnabled());
+    const CommonDialog& fileDialog = form1().CommonDialog1;
+    EXPECT_EQ(fileDialog.Filter, u"テキストファイル(*.txt)|*.txt"_qs);
+    EXPECT_EQ(fileDialog.FilterIndex, 1);
+    EXPECT_EQ(fileDialog.InitDir, m_dir.path());
+
+    const QString chosen = m_dir.filePath(u"メモ.txt"_qs);
+    CommonDialog::setNextFileName(chosen);
+    dialog().btnファイル選択->click();
+    EXPECT_EQ(dialog().txtConfig[1]->text(), chosen);
+    EXPECT_EQ(dialog().txtConfig[1]->toolTip(), chosen);
     EXPECT_TRUE(dialog().btn適用->isEnabled());
 }

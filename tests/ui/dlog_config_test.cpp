@@ -289,6 +289,15 @@ TEST_F(SettingsDialogTest, KeysMoveOnHideAndLeaveListBoxesTheirArrows)
     EXPECT_FALSE(dialog().isVisible());
 }
 
+TEST_F(SettingsDialogTest, EscapeSwitchesTheMainWindowToItsEditorView)
+{
+    start();
+    open();
+    QTest::keyClick(dialog().btn閉じる, Qt::Key_Escape);
+    EXPECT_EQ(app().state().DisplayMode, EditorView);
+    EXPECT_TRUE(app().form1());
+}
+
 TEST_F(SettingsDialogTest, EscapeWithOnlyTheMiniWindowShowingEndsTheProgram)
 {
     start(u"[General]\r\nTitle=メモ\r\n"_qs);

@@ -37,6 +37,8 @@ ConfigApply::ConfigApply(DlogConfig& dialog)
     connect(dialog.btn適用, &QPushButton::clicked, this, &ConfigApply::btn適用_Click);
     connect(dialog.btn閉じる, &QPushButton::clicked, this, &ConfigApply::btn閉じる_Click);
     connect(dialog.sld不透明度, &QSlider::valueChanged, this, &ConfigApply::sld不透明度_Change);
+    connect(dialog.btnファイル選択, &QPushButton::clicked, this,
+            &ConfigApply::btnファイル選択_Click);
     trackChanges();
 }
 
@@ -127,6 +129,22 @@ void ConfigApply::sld不透明度_Change(int value)
         Set_不透明度(context.form1, context.settings, context.state);
     else if (context.form2.isVisible())
         Set_不透明度(context.form2, context.settings, context.state);
+}
+
+void ConfigApply::btnファイル選択_Click()
+{
+    const DlogConfigContext& context = m_dialog.context();
+    trapped(context.settings, u"btnファイル選択_Click", [&] {
+        CommonDialog& fileDialog = context.form1.CommonDialog1;
+        fileDialog.Filter = QStringLiteral("テキストファイル(*.txt)|*.txt");
+        fileDialog.FilterIndex = 1;
+        fileDialog.InitDir = context.programFolder;
+        fileDialog.ShowOpen(&m_dialog);
+        if (fileDialog.FileName.isEmpty())
+            return;
+        m_dialog.txtConfig[1]->setText(fileDialog.FileName);
+        m_dialog.txtConfig[1]->setToolTip(fileDialog.FileName);
+    });
 }
 
 } // namespace ombra

@@ -26,6 +26,7 @@ private:
     void btn適用_Click();
     void btn閉じる_Click();
     void sld不透明度_Change(int value);
+    void btnファイル選択_Click();
 
     DlogConfig& m_dialog;
     bool m_applying = false;

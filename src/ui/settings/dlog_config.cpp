@@ -55,7 +55,7 @@ QLabel* label(QWidget* parent, const QString& name, QRect twipsRect, const QStri
               Qt::Alignment horizontal = Qt::AlignRight)
 {
     auto* label = place<QLabel>(parent, name, twipsRect, text);
-    label->setAlignment(horizontal | Qt::AlignVCenter);
+    label->setAlignment(horizontal | Qt::AlignTop);
     return label;
 }
 
@@ -69,7 +69,21 @@ QPushButton* button(QWidget* parent, const QString& name, QRect twipsRect, const
 // A drop-down list whose text cannot be typed.
 QComboBox* list(QWidget* parent, const QString& name, QRect twipsRect)
 {
-    return place<QComboBox>(parent, name, twipsRect);
+    auto* box = place<QComboBox>(parent, name, twipsRect);
+    // The narrow lists (" 10" in 41 pixels) need the room the style's margins would take.
+    box->setStyleSheet(QStringLiteral("QComboBox { padding-left: 2px; padding-right: 0px; }"
+                                      "QComboBox::drop-down { width: 14px; }"));
+    return box;
+}
+
+// A check box as tall as its indicator needs, centred on its place.
+QCheckBox* checkBox(QWidget* parent, const QString& name, QRect twipsRect, const QString& text)
+{
+    auto* box = place<QCheckBox>(parent, name, twipsRect, text);
+    const int missing = box->sizeHint().height() - box->height();
+    if (missing > 0)
+        box->setGeometry(box->geometry().adjusted(0, -missing / 2, 0, missing - missing / 2));
+    return box;
 }
 
 QLineEdit* textBox(QWidget* parent, const QString& name, QRect twipsRect)
@@ -80,8 +94,8 @@ QLineEdit* textBox(QWidget* parent, const QString& name, QRect twipsRect)
 } // namespace
 
 DlogConfig::DlogConfig(DlogConfigContext context)
-    : QDialog(nullptr,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint)
     , m_context(std::move(context))
 {
     setObjectName(QStringLiteral("DlogConfig"));
@@ -132,24 +146,23 @@ DlogConfig::~DlogConfig() = default;
 
 void DlogConfig::buildBasicTab(QFrame* frame)
 {
-    ck自動更新 = place<QCheckBox>(frame, QStringLiteral("ck自動更新"), {300, 300, 1155, 195},
-                                  QStringLiteral("自動更新"));
+    ck自動更新 = checkBox(frame, QStringLiteral("ck自動更新"), {300, 300, 1155, 195},
+                          QStringLiteral("自動更新"));
     ck自動更新->setToolTip(QStringLiteral("自動更新"));
     LabConfig[0] = label(frame, QStringLiteral("LabConfig(0)"), {1500, 300, 795, 195},
                          QStringLiteral("更新間隔"));
     cb更新間隔 = list(frame, QStringLiteral("cb更新間隔"), {2400, 240, 615, 300});
     LabConfig[1] =
         label(frame, QStringLiteral("LabConfig(1)"), {3000, 300, 255, 195}, QStringLiteral("秒"));
-    ck手前表示 = place<QCheckBox>(frame, QStringLiteral("ck手前表示"), {300, 720, 1635, 195},
-                                  QStringLiteral("常に手前に表示"));
+    ck手前表示 = checkBox(frame, QStringLiteral("ck手前表示"), {300, 720, 1635, 195},
+                          QStringLiteral("常に手前に表示"));
     ck手前表示->setToolTip(QStringLiteral("常に手前に表示"));
-    ck検索銘柄並替 =
-        place<QCheckBox>(frame, QStringLiteral("ck検索銘柄並替"), {300, 1140, 3315, 195},
-                         QStringLiteral("検索した銘柄をリストの先頭に移動"));
+    ck検索銘柄並替 = checkBox(frame, QStringLiteral("ck検索銘柄並替"), {300, 1140, 3315, 195},
+                              QStringLiteral("検索した銘柄をリストの先頭に移動"));
     // Auto refresh only while the exchange trades: beside the other window choices, in the
     // tab's one free place.
-    ck場中のみ更新 = place<QCheckBox>(frame, QStringLiteral("ck場中のみ更新"),
-                                      {2040, 720, 1575, 195}, QStringLiteral("場中のみ更新"));
+    ck場中のみ更新 = checkBox(frame, QStringLiteral("ck場中のみ更新"), {2040, 720, 1575, 195},
+                              QStringLiteral("場中のみ更新"));
     ck場中のみ更新->setToolTip(QStringLiteral("取引時間の外では自動更新を休む"));
 }
 
@@ -188,8 +201,8 @@ void DlogConfig::buildEditorTab(QFrame* frame)
 
 void DlogConfig::buildAlarmTab(QFrame* frame)
 {
-    ckAlermAll = place<QCheckBox>(frame, QStringLiteral("ckAlermAll"), {2460, 60, 1155, 195},
-                                  QStringLiteral("全アラーム"));
+    ckAlermAll = checkBox(frame, QStringLiteral("ckAlermAll"), {2460, 60, 1155, 195},
+                          QStringLiteral("全アラーム"));
     ckAlermAll->setVisible(false); // it only carries the record's first field
     struct Row {
         const char16_t* check;
@@ -221,8 +234,8 @@ void DlogConfig::buildAlarmTab(QFrame* frame)
     };
     for (int i = 0; i < 3; ++i) {
         const Row& row = rows[i];
-        ckAlerm[i] = place<QCheckBox>(frame, QStringLiteral("ckAlerm(%1)").arg(i), row.checkPlace,
-                                      QString::fromUtf16(row.check));
+        ckAlerm[i] = checkBox(frame, QStringLiteral("ckAlerm(%1)").arg(i), row.checkPlace,
+                              QString::fromUtf16(row.check));
         txtAlerm[i] = textBox(frame, QStringLiteral("txtAlerm(%1)").arg(i), row.boxPlace);
         txtAlerm[i]->setAlignment(Qt::AlignRight);
         UpDown[i] =
@@ -250,9 +263,8 @@ void DlogConfig::buildListTab(QFrame* frame)
     cbリスト1 = boxes[0];
     cbリスト2 = boxes[1];
     cbリスト3 = boxes[2];
-    ck銘柄名非表示 =
-        place<QCheckBox>(frame, QStringLiteral("ck銘柄名非表示"), {300, 1260, 3075, 195},
-                         QStringLiteral("リストに銘柄名を表示しない"));
+    ck銘柄名非表示 = checkBox(frame, QStringLiteral("ck銘柄名非表示"), {300, 1260, 3075, 195},
+                              QStringLiteral("リストに銘柄名を表示しない"));
 }
 
 double DlogConfig::currentCode() const
@@ -291,7 +303,7 @@ void DlogConfig::Init_Form()
     trapped(m_context.settings, u"Init_Form", [&] {
         for (QFrame* frame : frmTabStrip) {
             frame->setGeometry(twips::toPixels(QRect(240, 420, 3725, 1575)));
-            frame->setFrameShape(QFrame::Box);
+            frame->setFrameStyle(QFrame::Box | QFrame::Sunken); // a single etched line
             frame->setEnabled(false);
         }
         frmTabStrip[0]->setEnabled(true);
@@ -388,7 +400,9 @@ bool DlogConfig::Form_KeyDown(QKeyEvent& key)
             consumed = true;
         } else if (code == Qt::Key_Escape) {
             consumed = true;
-            if (!m_context.form1.isVisible() && m_context.form2.isVisible())
+            if (m_context.form1.isVisible())
+                m_context.form1.Change_Editer();
+            else if (m_context.form2.isVisible())
                 m_context.form1.close(); // the program's unload handling: it saves and ends
         }
     });

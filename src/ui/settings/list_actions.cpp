@@ -13,14 +13,19 @@
 #include "ui/message_box.h"
 #include "ui/settings/config_mapping.h"
 #include "ui/settings/dlog_config.h"
+#include "ui/window_services.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace ombra {
 
 namespace {
+
+constexpr int FirstListLabel = 6;
 
 // The list page's option line: the list name between the tag and its end.
 QString optionName(QStringView match)
@@ -48,6 +53,20 @@ ListActions::ListActions(DlogConfig& dialog)
 {
     connect(dialog.btnリスト取得, &QPushButton::clicked, this, &ListActions::btnリスト取得_Click);
     connect(dialog.btn並替, &QPushButton::clicked, this, &ListActions::btn並替_Click);
+    for (int index = FirstListLabel; index < FirstListLabel + 3; ++index)
+        dialog.LabConfig[std::size_t(index)]->installEventFilter(this);
+}
+
+bool ListActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* label = static_cast<QLabel*>(watched);
+    // A click: released over the label it was pressed on.
+    if (label->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+        LabConfig_Click(int(std::find(m_dialog.LabConfig.begin(), m_dialog.LabConfig.end(), label) -
+                            m_dialog.LabConfig.begin()));
+    return false;
 }
 
 void ListActions::btnリスト取得_Click()
@@ -87,6 +106,19 @@ void ListActions::btnリスト取得_Click()
     });
     state.ListFetchFlag = false;
     m_dialog.btnリスト取得->setEnabled(true);
+}
+
+void ListActions::LabConfig_Click(int index)
+{
+    // Like F6 to F8, and only while no exchange with the broker is in progress. The list shown
+    // is the last one applied, not an unapplied choice.
+    const DlogConfigContext& context = m_dialog.context();
+    if (index < FirstListLabel || index >= FirstListLabel + 3 ||
+        !context.form1.btnMain->isEnabled())
+        return;
+    context.state.DisplayMode = static_cast<qint16>(index);
+    Flash_Control(*m_dialog.LabConfig[std::size_t(index)]);
+    context.form1.リスト表示();
 }
 
 void ListActions::btn並替_Click()

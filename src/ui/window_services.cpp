@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QThread>
+#include <QWindow>
 
 namespace ombra {
 
@@ -29,11 +30,16 @@ void Set_手前表示(QWidget& window, qint16 flag)
 {
     const bool onTop = flag == 1;
     if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
-        // Changing a window's flags hides it; show it again where it was.
-        const bool wasVisible = window.isVisible();
-        window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        if (wasVisible)
-            window.show();
+        Qt::WindowFlags flags = window.windowFlags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (QWindow* native = window.windowHandle()) {
+            // A window the system knows changes band in place: setting the widget's flags
+            // would hide it and make a new native window, a flicker that gives the disguise away.
+            window.overrideWindowFlags(flags);
+            native->setFlags(flags);
+        } else {
+            window.setWindowFlags(flags); // takes effect when it is first shown
+        }
     }
     // The system activates the window too, but never one that a modal dialog keeps disabled:
     // the main window's activation would otherwise take it from its login dialog and back.

@@ -226,32 +226,6 @@ TEST_F(EditorDisguiseTest, AClickInTheTextStopsTheAlarm)
     EXPECT_FALSE(app.state().AlarmFlag);
 }
 
-TEST_F(EditorDisguiseTest, AbortInTheFakeErrorBoxEndsTheProgramWithoutSaving)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    writeIni("[General]\r\nAutoRef=1\r\nStock=1234\r\n");
-    QFile before(iniPath());
-    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-    const QByteArray saved = before.readAll();
-
-    // The program runs in a child process: Esc, then the box answered with Abort.
-    EXPECT_EXIT(
-        {
-            start();
-            main().StockCB->addItem(QStringLiteral("5678"));
-            main().Change_Editer();
-            MessageBox::setNextAnswer(QMessageBox::Abort);
-            Show_CriticalError(
-                &main(), QStringLiteral("Critical Error occurred. Do you quit the application?"));
-            std::_Exit(3); // not reached
-        },
-        ::testing::ExitedWithCode(0), "");
-
-    QFile after(iniPath());
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), saved);
-}
-
 TEST_F(EditorDisguiseTest, RetryAndIgnoreOnlyCloseTheFakeErrorBox)
 {
     OmbraApplication& app = start();

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace ombra;
@@ -42,10 +43,13 @@ TEST(WindowServices, OnlyTheFlagOneKeepsAWindowOnTop)
 {
     QWidget window;
     window.show();
+    const WId shown = window.winId();
     for (const auto& [flag, onTop] : {std::pair{1, true}, {-1, false}, {1, true}, {0, false}}) {
         Set_手前表示(window, qint16(flag));
         EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop) << flag;
+        EXPECT_EQ(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), onTop);
         EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.winId(), shown) << "the same native window, never hidden";
     }
 }
 

@@ -15,6 +15,69 @@ namespace {
 
 const QUrl BlankPage(QStringLiteral("about:blank"));
 
+constexpr int MaxRedirects = 10;
+// Real pages are under 100 KB; anything on the way could send gigabytes.
+constexpr qint64 PageLimitBytes = 8 * 1024 * 1024;
+// What the network layer holds for us between two reads.
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
+
+const ErrorState PageTooLarge{int(QNetworkReply::UnknownContentError),
+                              QStringLiteral("Page too large")};
+const ErrorState RedirectRefused{int(QNetworkReply::InsecureRedirectError),
+                                 QStringLiteral("Redirect to another site refused")};
+
+// A request body that can be read once only. The network layer sends a request again on its own
+// when the connection closes before the answer, which for a form would give the broker a second
+// login or order; with a body it cannot rewind, it reports the failure instead.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    qint64 bytesAvailable() const override
+    {
+        return m_bytes.size() - m_read + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, m_bytes.size() - m_read);
+        std::copy_n(m_bytes.constData() + m_read, count, data);
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+} // namespace
+
+bool redirectStaysOnSite(const QUrl& from, const QUrl& to)
+{
+    const auto explicitPort = [](const QUrl& url) {
+        const int port = url.port(-1);
+        const bool isDefault =
+            (url.scheme() == u"http" && port == 80) || (url.scheme() == u"https" && port == 443);
+        return isDefault ? -1 : port;
+    };
+    const bool schemeAllowed =
+        to.scheme() == from.scheme() || (from.scheme() == u"http" && to.scheme() == u"https");
+    return schemeAllowed && to.host().compare(from.host(), Qt::CaseInsensitive) == 0 &&
+           explicitPort(to) == explicitPort(from);
+}
+
+namespace {
+
 // Fixed texts: a diagnostic never holds an address.
 QString describe(QNetworkReply::NetworkError error)
 {
@@ -22,6 +85,7 @@ QString describe(QNetworkReply::NetworkError error)
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("Connection refused");
     case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
         return QStringLiteral("Connection closed by the server");
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("Host not found");
@@ -53,7 +117,8 @@ bool broughtPage(const QNetworkReply& reply)
 {
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
            (reply.error() == QNetworkReply::NoError ||
-            reply.error() > QNetworkReply::UnknownProxyError);
+            (reply.error() > QNetworkReply::UnknownProxyError &&
+             reply.error() != QNetworkReply::ContentReSendError));
 }
 
 void applyHeaders(QNetworkRequest& request, const QString& headers, bool withBody)
@@ -78,7 +143,9 @@ WebBrowser::WebBrowser(QObject* parent)
     , m_tls(QSslConfiguration::defaultConfiguration())
 {
     m_network.setCookieJar(m_cookieJar);
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed here, each one checked: a form, password included, must not follow
+    // one to another site, and its body is sent from a fresh one-shot device.
+    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 WebBrowser::~WebBrowser()
@@ -120,12 +187,28 @@ void WebBrowser::Navigate(const QString& address, int /*flags*/, const QString& 
         return;
     }
 
-    QNetworkRequest request(url);
-    request.setSslConfiguration(m_tls);
-    applyHeaders(request, headers, !postData.isEmpty());
+    m_request = QNetworkRequest(url);
+    m_request.setSslConfiguration(m_tls);
+    applyHeaders(m_request, headers, !postData.isEmpty());
+    m_request.setHeader(QNetworkRequest::ContentLengthHeader, postData.size());
+    // The body goes straight from the one-shot device, never from a copy that could be re-read.
+    m_request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    m_postData = postData;
+    m_resent = false;
+    m_redirects = 0;
+    send();
+}
+
+void WebBrowser::send()
+{
+    auto* body = new OneShotBody(m_postData);
     QNetworkReply* reply =
-        postData.isEmpty() ? m_network.get(request) : m_network.post(request, postData);
+        m_network.sendCustomRequest(m_request, m_postData.isEmpty() ? "GET" : "POST", body);
+    body->setParent(reply);
+    reply->setReadBufferSize(ReadBufferBytes);
     m_reply = reply;
+    m_received.clear();
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { take(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
 }
 
@@ -183,6 +266,7 @@ void WebBrowser::Move(int left, int top, int width, int height)
 
 void WebBrowser::abandonNavigation()
 {
+    m_received = {};
     if (!m_reply)
         return;
     QNetworkReply* reply = m_reply;
@@ -198,19 +282,73 @@ void WebBrowser::fail(const ErrorState& error)
     emit NavigateError(error);
 }
 
+bool WebBrowser::take(QNetworkReply* reply)
+{
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    m_received += reply->readAll();
+    if (m_received.size() <= PageLimitBytes &&
+        !(announced.isValid() && announced.toLongLong() > PageLimitBytes))
+        return true;
+    // Stopped here: what arrived goes with the transfer.
+    abandonNavigation();
+    fail(PageTooLarge);
+    return false;
+}
+
+void WebBrowser::follow(const QUrl& target, int status)
+{
+    if (!redirectStaysOnSite(m_request.url(), target)) {
+        fail(RedirectRefused);
+        return;
+    }
+    if (++m_redirects > MaxRedirects) {
+        fail(navigationError(QNetworkReply::TooManyRedirectsError));
+        return;
+    }
+    m_request.setUrl(target);
+    // 307 and 308 repeat the request as it was; the others fetch the new address.
+    if (status != 307 && status != 308 && !m_postData.isEmpty()) {
+        m_postData.clear();
+        m_request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        m_request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    }
+    send();
+}
+
 void WebBrowser::finished(QNetworkReply* reply)
 {
     reply->deleteLater();
     if (reply != m_reply)
         return;
     m_reply = nullptr;
+    const QNetworkReply::NetworkError error = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    // A 307 or 308 also reports that the network layer could not rewind the body for it: the
+    // redirect is followed here, with a body of its own.
+    if ((error == QNetworkReply::NoError || error == QNetworkReply::ContentReSendError) &&
+        status >= 300 && status < 400 && target.isValid()) {
+        m_received = {};
+        follow(reply->url().resolved(target), status);
+        return;
+    }
+    // The server closed the connection before answering: a GET asks once more, a form is never
+    // sent twice.
+    if (error == QNetworkReply::ContentReSendError && m_postData.isEmpty() && !m_resent) {
+        m_resent = true;
+        send();
+        return;
+    }
     if (!broughtPage(*reply)) {
+        m_received = {};
         fail(navigationError(reply->error()));
         return;
     }
+    if (!take(reply))
+        return;
     if (reply->error() != QNetworkReply::NoError)
         emit NavigateError(navigationError(reply->error()));
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = std::exchange(m_received, {});
     DecodedPage page = decodePage(bytes, reply->rawHeader("Content-Type"));
     setDocument(
         {reply->url(), bytes, std::move(page.charset), std::move(page.text), Source::Loader});

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -104,8 +105,12 @@ private:
         quint64 serial = 0;
     };
 
+    void send();
     void abandonNavigation();
     void fail(const ErrorState& error);
+    // Takes what has arrived; false, with the navigation given up, once it is over the limit.
+    bool take(QNetworkReply* reply);
+    void follow(const QUrl& target, int status);
     void finished(QNetworkReply* reply);
     void setDocument(Document document);
     void announceDocument();
@@ -114,6 +119,13 @@ private:
     SessionCookieJar* m_cookieJar;
     QSslConfiguration m_tls;
     QPointer<QNetworkReply> m_reply;
+    // The navigation under way: what is sent (again, for a GET that the server cut off before
+    // its answer, or to where a redirect leads) and what has arrived.
+    QNetworkRequest m_request;
+    QByteArray m_postData;
+    bool m_resent = false;
+    int m_redirects = 0;
+    QByteArray m_received;
     int m_readyState = ReadyStateUninitialized;
     bool m_failed = false;
     Document m_document;
@@ -122,5 +134,9 @@ private:
     bool m_visible = false;
     QRect m_placement;
 };
+
+// A redirect is followed only within the host and port it comes from, and from http to https
+// but never back: a form, password included, is never sent on to another site.
+bool redirectStaysOnSite(const QUrl& from, const QUrl& to);
 
 } // namespace ombra

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+
 // Small servers on a free loopback port for what the demo broker does not do.
 
 // Keeps every request, parsed as the broker parses them, and answers each with a short page.
@@ -48,23 +50,19 @@ private:
     QByteArray m_received;
 };
 
-// An https server with the demo broker's certificate that sends every request to one address.
+// An https server with the demo broker's certificate that redirects every request to one
+// address, but for "/arrived", which it answers with a page. It keeps every request.
 class RedirectServer final : public QSslServer {
 public:
-    explicit RedirectServer(QByteArray location)
+    explicit RedirectServer(QByteArray location = {}, int status = 302)
         : m_location(std::move(location))
+        , m_status(status)
     {
         setSslConfiguration(ombra::sim::serverTlsConfiguration());
         listen(QHostAddress::LocalHost);
         connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection())
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_location +
-                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    socket->disconnectFromHost();
-                });
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
         });
     }
 
@@ -73,6 +71,74 @@ public:
         return QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path);
     }
 
+    void setLocation(QByteArray location) { m_location = std::move(location); }
+
+    QList<ombra::sim::HttpRequest> requests;
+
 private:
+    void read(QTcpSocket* socket)
+    {
+        m_received += socket->readAll();
+        ombra::sim::HttpRequest request;
+        if (ombra::sim::RequestParser::take(m_received, QStringLiteral("https"), request) !=
+            ombra::sim::RequestParser::Result::Ready)
+            return;
+        requests.append(request);
+        if (request.path == u"/arrived")
+            socket->write(ombra::sim::HttpResponse::page(200, "<html><body>arrived</body></html>")
+                              .serialize(false));
+        else
+            socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " Moved\r\nLocation: " +
+                          m_location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+    }
+
     QByteArray m_location;
+    int m_status;
+    QByteArray m_received;
+};
+
+// Answers every request with a page of a given size sent without a Content-Length, the end of
+// the page being the end of the connection.
+class StreamServer final : public QTcpServer {
+public:
+    explicit StreamServer(qint64 bytes)
+        : m_bytes(bytes)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+        });
+    }
+
+    QString address(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        if (!socket->readAll().contains("\r\n\r\n"))
+            return;
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+        // One piece at a time, as the socket takes them.
+        auto sent = std::make_shared<qint64>(0);
+        const auto more = [this, socket, sent] {
+            if (socket->bytesToWrite() > 0)
+                return;
+            if (*sent >= m_bytes) {
+                socket->disconnectFromHost();
+                return;
+            }
+            const qint64 piece = qMin<qint64>(64 * 1024, m_bytes - *sent);
+            socket->write(QByteArray(piece, 'x'));
+            *sent += piece;
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    qint64 m_bytes;
 };

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <optional>
+
 using namespace ombra;
 using namespace Qt::Literals::StringLiterals;
 
@@ -137,15 +139,67 @@ TEST_F(TransportTest, AnUntrustedCertificateSendsNothing)
     EXPECT_TRUE(m_checkedPages.isEmpty());
 }
 
-TEST_F(TransportTest, ARedirectFromHttpsToHttpIsNotFollowed)
+TEST_F(TransportTest, ARedirectIsFollowedOnlyWithinTheSite)
 {
-    RedirectServer redirect(plain(TopPage).toLatin1());
-    QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
-    m_transport.Webbrowser_Get(redirect.address(u"/bsite/member/menu.do"_s));
-    EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
-    EXPECT_TRUE(log().isEmpty()) << qPrintable(log().join(u'\n'));
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors[0][0].value<ErrorState>().number, QNetworkReply::InsecureRedirectError);
+    const struct {
+        const char* name;
+        QString location; // %1: the redirecting server's port
+        bool followed;
+    } cases[] = {
+        {"same site", u"https://127.0.0.1:%1/arrived"_s, true},
+        {"same site, relative", u"/arrived"_s, true},
+        {"another host", u"https://localhost:%1/arrived"_s, false},
+        {"another port", secure(MenuPath), false},
+        {"https to http", plain(TopPage), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 307 sends the form again, password and all, to wherever it points.
+        RedirectServer redirect({}, 307);
+        redirect.setLocation(c.location.arg(redirect.serverPort()).toLatin1());
+        QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
+        const qsizetype brokerRequests = log().size();
+        m_transport.Webbrowser_Post(redirect.address(LoginPath), {u"username"_s, u"password"_s},
+                                    {u"demo"_s, u"demo"_s});
+        EXPECT_EQ(log().size(), brokerRequests) << qPrintable(log().join(u'\n'));
+        if (c.followed) {
+            EXPECT_TRUE(m_state.LastPageHtml.contains(u"arrived"_s))
+                << qPrintable(m_state.LastPageHtml);
+            ASSERT_EQ(redirect.requests.size(), 2);
+            EXPECT_EQ(redirect.requests[1].body, "username=demo&password=demo");
+        } else {
+            EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
+            // "localhost" is the same server: it must not have seen the form a second time.
+            EXPECT_EQ(redirect.requests.size(), 1);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_EQ(errors[0][0].value<ErrorState>().number,
+                      QNetworkReply::InsecureRedirectError);
+        }
+    }
+}
+
+TEST(RedirectRule, SameHostAndPortAndNeverBackToHttp)
+{
+    const struct {
+        const char* from;
+        const char* to;
+        bool follows;
+    } cases[] = {
+        {"http://broker.example/top.do", "https://broker.example/login.do", true},
+        {"http://broker.example:8080/a", "https://broker.example:8080/b", true},
+        {"https://broker.example/a", "https://BROKER.example:443/b", true},
+        {"https://broker.example/a", "http://broker.example/b", false},
+        {"https://broker.example/a", "https://evil.example/b", false},
+        {"https://broker.example/a", "https://broker.example.evil.example/b", false},
+        {"http://broker.example/a", "https://broker.example:8443/b", false},
+        {"https://broker.example:8443/a", "https://broker.example/b", false},
+        {"https://broker.example/a", "ftp://broker.example/b", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            redirectStaysOnSite(QUrl(QString::fromLatin1(c.from)), QUrl(QString::fromLatin1(c.to))),
+            c.follows)
+            << c.from << " -> " << c.to;
 }
 
 TEST_F(TransportTest, TheWaitTimesOutAtTheFirstReadingPastFifteenSeconds)
@@ -196,6 +250,70 @@ TEST_F(TransportTest, AFailedConnectionEndsTheWaitAtOnce)
         EXPECT_EQ(errors[0][0].value<ErrorState>().number, c.error);
     }
     EXPECT_TRUE(m_checkedPages.isEmpty());
+}
+
+TEST_F(TransportTest, AFormIsPostedAtMostOnceAndAPageAskedForAtMostTwice)
+{
+    const struct {
+        const char* name;
+        sim::Fault::Kind fault;
+        bool post;
+        qsizetype mostRequests;
+    } cases[] = {
+        {"login reset before its answer", sim::Fault::Kind::Reset, true, 1},
+        {"login cut mid-answer", sim::Fault::Kind::Cut, true, 1},
+        {"page reset before its answer", sim::Fault::Kind::Reset, false, 2},
+        {"page cut mid-answer", sim::Fault::Kind::Cut, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.faults().set(LoginPath, {.kind = c.fault});
+        // A page was fetched first, so the request goes out on a kept-alive connection.
+        m_transport.Webbrowser_Get(secure(TopPage));
+        const qsizetype before = log().size();
+        if (c.post)
+            logIn();
+        else
+            m_transport.Webbrowser_Get(secure(LoginPath));
+        EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
+        const QStringList requests = log().mid(before);
+        EXPECT_GE(requests.size(), 1);
+        EXPECT_LE(requests.size(), c.mostRequests) << qPrintable(requests.join(u'\n'));
+    }
+}
+
+TEST_F(TransportTest, APageOverEightMebibytesIsStoppedAtTheLimit)
+{
+    constexpr qint64 Limit = 8 * 1024 * 1024;
+    StreamServer streamed(Limit + 1);
+    const struct {
+        const char* name;
+        std::optional<qint64> hugeBytes; // the broker's page, with its length announced
+        bool complete;
+    } cases[] = {
+        {"just under the limit", Limit - 1024, true},
+        {"announced over the limit", Limit + 1, false},
+        {"sent over the limit without a length", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy errors(&m_browser, &WebBrowser::NavigateError);
+        QString address = streamed.address(TopPage);
+        if (c.hugeBytes) {
+            m_server.faults().set(TopPage,
+                                  {.kind = sim::Fault::Kind::Huge, .hugeBytes = *c.hugeBytes});
+            address = plain(TopPage);
+        }
+        m_transport.Webbrowser_Get(address);
+        if (c.complete) {
+            EXPECT_GT(m_browser.documentBytes().size(), Limit - 1024);
+            EXPECT_TRUE(errors.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0][0].value<ErrorState>().description, u"Page too large"_s);
+    }
 }
 
 TEST_F(TransportTest, AnErrorPageIsAPage)

@@ -59,6 +59,10 @@ void BrokerServer::serve(HttpConnection* connection, const HttpRequest& request)
         m_log.record(request, QStringLiteral("reset"));
         connection->reset();
         return;
+    case Fault::Kind::Cut:
+        m_log.record(request, QStringLiteral("cut"));
+        connection->cut(m_site.handle(request));
+        return;
     case Fault::Kind::ServerError:
         m_log.record(request, QStringLiteral("500"));
         connection->respond(HttpResponse::page(

@@ -31,6 +31,8 @@ std::optional<Fault> Fault::parse(QStringView action)
         fault.kind = Kind::Hang;
     else if (word == u"reset")
         fault.kind = Kind::Reset;
+    else if (word == u"cut")
+        fault.kind = Kind::Cut;
     else if (word == u"500")
         fault.kind = Kind::ServerError;
     else
@@ -49,6 +51,8 @@ QString Fault::describe() const
         return QStringLiteral("hang");
     case Kind::Reset:
         return QStringLiteral("reset");
+    case Kind::Cut:
+        return QStringLiteral("cut");
     case Kind::ServerError:
         return QStringLiteral("500");
     case Kind::Huge:

@@ -11,7 +11,7 @@ namespace ombra::sim {
 
 // What the broker does wrong on a path, for tests of the program's failure handling.
 struct Fault {
-    enum class Kind { None, Delay, Hang, Reset, ServerError, Huge };
+    enum class Kind { None, Delay, Hang, Reset, Cut, ServerError, Huge };
 
     static constexpr qint64 DefaultHugeBytes = 32 * 1024 * 1024;
 
@@ -19,7 +19,7 @@ struct Fault {
     int delayMs = 0;
     qint64 hugeBytes = DefaultHugeBytes;
 
-    // "none", "delay:MS", "hang", "reset", "500", "huge" or "huge:BYTES".
+    // "none", "delay:MS", "hang", "reset", "cut", "500", "huge" or "huge:BYTES".
     static std::optional<Fault> parse(QStringView action);
     QString describe() const;
 };

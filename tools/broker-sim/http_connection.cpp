@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "http_connection.h"
 
+#include <QTimer>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
@@ -11,6 +13,7 @@ namespace ombra::sim {
 namespace {
 
 constexpr char TlsHandshakeRecord = 0x16;
+constexpr int CutDelayMs = 100;
 
 } // namespace
 
@@ -83,6 +86,15 @@ void HttpConnection::respond(const HttpResponse& response)
         return;
     }
     takeRequests();
+}
+
+void HttpConnection::cut(const HttpResponse& response)
+{
+    const QByteArray answer = response.serialize(m_keepAlive);
+    m_socket->write(answer.first(answer.size() / 2));
+    m_socket->flush();
+    // The half must have left before the reset, which throws away whatever is still unsent.
+    QTimer::singleShot(CutDelayMs, this, &HttpConnection::reset);
 }
 
 void HttpConnection::reset()

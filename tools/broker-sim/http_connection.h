@@ -22,6 +22,8 @@ public:
     void respond(const HttpResponse& response);
     // Ends the connection with a TCP reset instead of an orderly close.
     void reset();
+    // Sends the first half of the answer, then resets the connection.
+    void cut(const HttpResponse& response);
 
 signals:
     void requestReceived(ombra::sim::HttpRequest request);

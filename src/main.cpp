@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
+#include "core/core_dumps.h"
 #include "core/termination_signals.h"
 #include "ui/main/form1.h"
 #include "ui/ombra_application.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    ombra::keepMemoryOutOfCoreDumps();
     QApplication qtApp(argc, argv);
     ombra::OmbraApplication ombra;
     // The system asking the program to end closes the main window, like its close box.

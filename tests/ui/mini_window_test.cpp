@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
+#include "broker_server.h"
 #include "program_fixture.h"
+#include "tls_identity.h"
 
+#include "ui/login/dlog_user.h"
 #include "ui/main/form1.h"
 #include "ui/mini/form2.h"
 #include "ui/settings/dlog_config.h"
@@ -12,6 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include <functional>
 
 using namespace ombra;
 using enum SettingKey;
@@ -161,6 +166,7 @@ TEST_F(MiniWindowTest, ItsOwnAlwaysOnTopBoxAppliesToItselfAndTheSettingsDialog)
 
 TEST_F(MiniWindowTest, F4PutsTheSettingsDialogBesideTheMiniWindow)
 {
+    writeIni("[General]\r\nWinPos=1\r\n");
     start();
     handOver();
     mini().moveToTwips(0, 3000, 2070, 2070);
@@ -180,14 +186,19 @@ TEST_F(MiniWindowTest, F4PutsTheSettingsDialogBesideTheMiniWindow)
         {"against the right edge", 4500, 12000 - 7050},
         {"right edge when 150 twips or less remain left", 7200, 12000 - 7050},
     };
+    bool autoRefresh = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         mini().move(twips::toPixels(c.miniLeft), twips::toPixels(3000));
         mini().ck手前表示->setChecked(false);
+        autoRefresh = !autoRefresh;
+        mini().ck自動更新->setChecked(autoRefresh);
         QTest::keyClick(mini().Text1, Qt::Key_F4);
         ASSERT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.pos(), QPoint(twips::toPixels(c.dialogLeft), twips::toPixels(3000)));
         EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(dialog.ck自動更新->isChecked(), autoRefresh);
+        EXPECT_TRUE(dialog.ck手前表示->isChecked()) << "its own box shows WinPos, not this box";
         QTest::keyClick(mini().Text1, Qt::Key_F4);
         EXPECT_FALSE(dialog.isVisible());
     }
@@ -228,6 +239,36 @@ TEST_F(MiniWindowTest, EscOrClosingTheMiniWindowEndsTheProgramWithTheSettingsSav
     }
 }
 
+TEST_F(MiniWindowTest, TheOtherWindowsEndTheProgramThroughTheMainWindowsUnload)
+{
+    const struct {
+        const char* name;
+        std::function<void(OmbraApplication&)> end;
+    } ways[] = {
+        {"Esc in the settings dialog with only the mini window showing",
+         [](OmbraApplication& app) {
+             QTest::keyClick(app.form2()->Text1, Qt::Key_F4);
+             ASSERT_TRUE(app.dlogConfig()->isVisible());
+             QTest::keyClick(app.dlogConfig(), Qt::Key_Escape);
+         }},
+        {"the login dialog's close box",
+         [](OmbraApplication& app) {
+             app.dlogUser()->close();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        writeIni("[General]\r\nStock=1234\r\n");
+        OmbraApplication& app = start();
+        main().StockCB->addItem(QStringLiteral("5678"));
+        handOver();
+        way.end(app);
+        EXPECT_FALSE(app.form1()) << "the main window was unloaded";
+        EXPECT_EQ(general("Stock"), QStringLiteral("1234 5678")) << "and the settings saved";
+        m_app.reset();
+    }
+}
+
 TEST_F(MiniWindowTest, AClickInTheTextStopsTheAlarm)
 {
     OmbraApplication& app = start();
@@ -235,4 +276,41 @@ TEST_F(MiniWindowTest, AClickInTheTextStopsTheAlarm)
     app.state().AlarmFlag = true;
     QTest::mouseClick(mini().Text1->viewport(), Qt::LeftButton);
     EXPECT_FALSE(app.state().AlarmFlag);
+}
+
+TEST_F(MiniWindowTest, F5ToF8AskTheMainWindowsRequests)
+{
+    sim::BrokerServer broker{sim::SiteOptions{}};
+    ASSERT_TRUE(broker.listenOnLoopback());
+    const QString authority = filePath(QStringLiteral("broker-ca.pem"));
+    writeFile(QStringLiteral("broker-ca.pem"), sim::testAuthority().toPem());
+    writeIni("[General]\r\nStock=7203\r\nList1=000001\r\nList2=000002\r\nList3=000003\r\n"
+             "BrokerHost=127.0.0.1:" +
+             QByteArray::number(broker.serverPort()) + "\r\nBrokerCA=" + authority.toUtf8() +
+             "\r\n");
+    OmbraApplication& app = start();
+    main().Timer1.stop();
+    main().StockCB->setEditText(QStringLiteral("7203"));
+    handOver();
+    // The requests the broker saw for one key, by their paths.
+    const auto requestsFor = [&](Qt::Key key) {
+        const qsizetype before = broker.log().lines().size();
+        QTest::keyClick(mini().Text1, key);
+        QStringList paths;
+        for (const QString& line : broker.log().lines().mid(before))
+            paths << line.section(u' ', 2, 2);
+        return paths;
+    };
+    const QString list = QStringLiteral("/bsite/member/portfolio/registeredStockList.do");
+
+    EXPECT_EQ(requestsFor(Qt::Key_F5), QStringList{QStringLiteral("/bsite/price/searchStock.do")});
+    EXPECT_EQ(app.state().DisplayMode, StockView);
+    for (const auto& [key, mode] :
+         {std::pair{Qt::Key_F6, ListView1}, {Qt::Key_F7, ListView2}, {Qt::Key_F8, ListView3}}) {
+        EXPECT_EQ(requestsFor(key), QStringList{list}) << mode;
+        EXPECT_EQ(app.state().DisplayMode, mode);
+        EXPECT_TRUE(mini().Text1->toPlainText().startsWith(u'\n')) << "an empty first line";
+    }
+    EXPECT_EQ(requestsFor(Qt::Key_F5), QStringList()) << "F5 does not refresh a list";
+    EXPECT_TRUE(mini().isVisible());
 }

@@ -195,10 +195,27 @@ bool Form2::Form_KeyDown(int keyCode)
 
 void Form2::DoFunctionKey(int index)
 {
-    // No editor-view refusals here: the mini window never shows the editor view.
+    // No editor-view refusals here: the mini window never shows the editor view. Requests are
+    // the main window's.
     switch (index) {
     case 3:
         toggleSettingsDialog();
+        break;
+    case 4: // refresh now
+        if (!m_main)
+            break;
+        if (m_state.DisplayMode == StockView)
+            m_main->btnMain_Click();
+        else if (m_state.DisplayMode == BoardView)
+            m_main->btnLink_Click();
+        break;
+    case 5:
+    case 6:
+    case 7: // registered lists 1 to 3
+        if (!m_main)
+            break;
+        m_state.DisplayMode = qint16(ListView1 + index - 5);
+        m_main->リスト表示();
         break;
     default:
         break; // F1 to F3 and F9 to F12 do nothing; order pages are the main window's
@@ -227,6 +244,10 @@ void Form2::toggleSettingsDialog()
     else if (left - 150 > dialogWidth)
         dialogLeft = left - dialogWidth - 50;
     dialog->move(twips::toPixels(dialogLeft), twips::toPixels(top));
+    // The current settings and the code's alarms; the dialog's own always-on-top box is left.
+    dialog->INI_To_Form();
+    dialog->Read_Alerm();
+    dialog->ck自動更新->setChecked(ck自動更新->isChecked());
     Set_手前表示(*dialog, ck手前表示->isChecked() ? 1 : 0);
     dialog->show();
 }

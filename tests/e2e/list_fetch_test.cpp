@@ -124,3 +124,12 @@ TEST_F(ListFetchTest, AListLabelShowsTheAppliedListWhileNoRequestIsUnderway)
         u"POST https /bsite/member/portfolio/registeredStockList.do"_qs));
     EXPECT_TRUE(app().state().LastPageHtml.contains(u"■メイン"_qs)) << "list 1, as applied";
 }
+
+TEST_F(ListFetchTest, AFetchWithoutAStoredChoiceLeavesNothingToApply)
+{
+    logIn();
+    settings().setText(List2, {});
+    dialog().btnリスト取得->click();
+    EXPECT_EQ(dialog().cbリスト2->count(), 3);
+    EXPECT_FALSE(dialog().btn適用->isEnabled()) << "a new catalogue alone chooses nothing";
+}

@@ -6,9 +6,11 @@
 #include "core/settings.h"
 #include "ui/settings/dlog_config.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include <span>
 
@@ -183,9 +185,16 @@ QString catalogueText(const std::vector<ListEntry>& entries)
 void fillListBoxes(DlogConfig& dialog, const std::vector<ListEntry>& entries)
 {
     for (QComboBox* box : dialog.listBoxes()) {
-        for (const ListEntry& entry : entries)
-            box->addItem(entry.name, entry.number);
-        box->setCurrentIndex(-1); // filling a list chooses nothing
+        {
+            // Filling a list chooses nothing, so it is no change of choice either.
+            const QSignalBlocker quiet(box);
+            for (const ListEntry& entry : entries)
+                box->addItem(entry.name, entry.number);
+            box->setCurrentIndex(-1);
+        }
+        // The open list shows whole names, also where they are wider than the box.
+        QAbstractItemView& view = *box->view();
+        view.setMinimumWidth(view.sizeHintForColumn(0) + 2 * view.frameWidth() + 4);
     }
 }
 

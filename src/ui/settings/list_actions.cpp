@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace ombra {
 
@@ -97,8 +98,10 @@ void ListActions::btnリスト取得_Click()
         text1.setPlainText(QStringLiteral("リスト取得完了"));
 
         settings.setText(SettingKey::ListList, {});
-        for (QComboBox* box : m_dialog.listBoxes())
+        for (QComboBox* box : m_dialog.listBoxes()) {
+            const QSignalBlocker quiet(box); // emptied, nothing is chosen anew
             box->clear();
+        }
         const std::vector<ListEntry> entries = listsOnPage(state.LastPageHtml);
         fillListBoxes(m_dialog, entries);
         settings.setText(SettingKey::ListList, catalogueText(entries));

@@ -34,6 +34,29 @@ namespace {
 const QString LoginPost = u"POST https /bsite/visitor/loginUserCheck.do"_s;
 const QString Demo = u"demo"_s;
 
+// Everything the program writes to the log while it lives.
+class DiagnosticCapture final {
+public:
+    DiagnosticCapture()
+        : m_previous(qInstallMessageHandler(keep))
+    {
+        lines().clear();
+    }
+    ~DiagnosticCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList& lines()
+    {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        lines() << message;
+    }
+    QtMessageHandler m_previous;
+};
+
 // The demo broker on a free loopback port and the whole program against it, its settings file
 // beside it in a folder of its own. The dialog is driven with key and mouse events.
 class LoginTest : public ::testing::Test {
@@ -149,6 +172,8 @@ protected:
 TEST_F(SecretLoginTest, AFastTopPageLogsInWithOnePostAndTheNextStartIsReady)
 {
     writeGeneral(u"OutPutText"_s, u"1"_s);
+    writeGeneral(u"Debug"_s, u"1"_s);
+    DiagnosticCapture diagnostics;
     start();
     form1().btnMain->setEnabled(false);
     logIn(u"trader7"_s, u"s3cretPw"_s);
@@ -183,8 +208,11 @@ TEST_F(SecretLoginTest, AFastTopPageLogsInWithOnePostAndTheNextStartIsReady)
     EXPECT_EQ(dialog().Text3->text(), u"s3cretPw"_s);
     EXPECT_TRUE(dialog().ck保存->isChecked());
     EXPECT_EQ(QApplication::focusWidget(), dialog().btnLogin);
-    expectNoCredentialsWritten(u"trader7"_s);
-    expectNoCredentialsWritten(u"s3cretPw"_s);
+    for (const QString& secret : {u"trader7"_s, u"s3cretPw"_s}) {
+        expectNoCredentialsWritten(secret);
+        for (const QString& line : diagnostics.lines())
+            EXPECT_FALSE(line.contains(secret)) << qPrintable(line);
+    }
 }
 
 TEST_F(LoginTest, ASlowTopPagePostsOnceAfterShowingTheBrowser)
@@ -227,6 +255,8 @@ TEST_F(LoginTest, NoAnswerKeepsTheSavedPassword)
     vacant.close();
     TestClock clock;
     clock.setStep(2'000);
+    writeGeneral(u"Debug"_s, u"1"_s);
+    DiagnosticCapture diagnostics;
     const struct {
         const char* broker;
         std::function<void()> arrange;
@@ -252,6 +282,10 @@ TEST_F(LoginTest, NoAnswerKeepsTheSavedPassword)
         EXPECT_FALSE(state().BusyFlag) << c.broker;
         EXPECT_EQ(Decrypt_Text(user(u"Pass"_s), state().ComputerName), Demo) << c.broker;
     }
+    // The failures are reported, and never with what was sent.
+    EXPECT_FALSE(diagnostics.lines().filter(u"WebBrowser1_NavigateError"_s).isEmpty());
+    for (const QString& line : diagnostics.lines())
+        EXPECT_FALSE(line.contains(Demo)) << qPrintable(line);
 }
 
 TEST_F(LoginTest, MaintenanceKeepsTheSavedPassword)

@@ -106,8 +106,9 @@ void DlogUser::showModal(QWidget* owner)
         winId();
         if (owner->windowHandle())
             windowHandle()->setTransientParent(owner->windowHandle());
-        const QRect frame = owner->frameGeometry();
-        move(frame.center() - QPoint(width() / 2, height() / 2));
+        QRect frame = frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        move(frame.topLeft());
     }
     show();
     raise();

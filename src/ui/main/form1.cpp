@@ -107,6 +107,9 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
 
     StockCB = place<QComboBox>(this, QStringLiteral("StockCB"), {2820, 0, 735, 300});
     StockCB->setToolTip(QStringLiteral("コードを入力してください。"));
+    // The old platform's drop-down button was narrower: four digits fit the design width.
+    StockCB->setStyleSheet(
+        QStringLiteral("QComboBox { padding-left: 1px; } QComboBox::drop-down { width: 12px; }"));
     m_codeBox = new StockCodeBox(*StockCB, m_settings);
 
     btnMain = place<QPushButton>(this, QStringLiteral("btnMain"), {3540, 0, 375, 315});
@@ -129,6 +132,10 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
     ck自動更新->setToolTip(QStringLiteral("自動更新"));
     ck手前表示 = place<QCheckBox>(this, QStringLiteral("ck手前表示"), {4560, 60, 195, 195});
     ck手前表示->setToolTip(QStringLiteral("常に手前に表示"));
+    // Only the tick box shows, whole, in the design's 13 pixels.
+    for (QCheckBox* box : {ck自動更新, ck手前表示})
+        box->setStyleSheet(QStringLiteral(
+            "QCheckBox { spacing: 0px; } QCheckBox::indicator { width: 11px; height: 11px; }"));
     connect(ck自動更新, &QCheckBox::toggled, this, &Form1::ck自動更新_Click);
     connect(ck手前表示, &QCheckBox::toggled, this, &Form1::ck手前表示_Click);
 

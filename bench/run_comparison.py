@@ -5,7 +5,8 @@
 
 Each round runs, page kind by page kind, Ombra's decoded page to shown text and then the peer
 on the same page, and then, page by page, the body serialization and then the tag-visiting copy;
-every figure is the median of the rounds. Run it through scripts/bench, which builds the
+every figure is the median of the rounds. Both sides are timed in processor time, so that other
+work on the same processor does not count. Run it through scripts/bench, which builds the
 benchmarks in Release and pins this runner to one processor.
 """
 
@@ -25,7 +26,7 @@ FLOOR_BUDGET = 3
 
 
 def google_benchmark(binary, pattern, seconds):
-    """{name: (real time in µs, counters)} of the benchmarks matching `pattern`."""
+    """{name: (processor time in µs, counters)} of the benchmarks matching `pattern`."""
     output = subprocess.run(
         [binary, f"--benchmark_filter={pattern}", f"--benchmark_min_time={seconds}",
          "--benchmark_format=json"],
@@ -33,7 +34,7 @@ def google_benchmark(binary, pattern, seconds):
     results = {}
     for run in json.loads(output)["benchmarks"]:
         scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[run["time_unit"]]
-        results[run["name"]] = (run["real_time"] * scale, run)
+        results[run["name"]] = (run["cpu_time"] * scale, run)
     return results
 
 

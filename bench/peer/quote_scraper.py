@@ -8,8 +8,8 @@ one line per registered-list row) and reads the same link and hidden form values
 
     quote_scraper.py [--print] [--seconds S] PAGE...
 
-prints, for each page, its median time per page in microseconds over about S seconds of runs
-(0.2 by default), or with --print the text it shows.
+prints, for each page, its median processor time per page in microseconds over about S seconds
+of runs (0.2 by default), or with --print the text it shows.
 """
 
 import argparse
@@ -148,11 +148,11 @@ def median_microseconds(html, seconds):
     scraper = QuoteScraper()
     scraper.page_text(html)
     times = []
-    deadline = time.perf_counter() + seconds
-    while time.perf_counter() < deadline or len(times) < 5:
-        start = time.perf_counter_ns()
+    deadline = time.process_time() + seconds
+    while time.process_time() < deadline or len(times) < 5:
+        start = time.process_time_ns()
         scraper.page_text(html)
-        times.append(time.perf_counter_ns() - start)
+        times.append(time.process_time_ns() - start)
     return statistics.median(times) / 1000
 
 

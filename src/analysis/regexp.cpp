@@ -10,8 +10,13 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ombra {
 
@@ -60,6 +65,9 @@ public:
         RunPattern run(open.unicode(), close.unicode());
         for (const QChar c : excluded)
             run.m_excluded[c.unicode() / 64] |= quint64(1) << (c.unicode() % 64);
+        if (std::all_of(excluded.begin(), excluded.end(),
+                        [&](QChar c) { return c == open || c == close; }))
+            run.m_pair = std::array{open.unicode(), close.unicode()};
         return run;
     }
 
@@ -68,12 +76,8 @@ public:
     {
         const char16_t* const units = text.utf16();
         const qsizetype size = text.size();
-        for (qsizetype begin = from; begin < size; ++begin) {
-            if (units[begin] != m_open)
-                continue;
-            qsizetype end = begin + 1;
-            while (end < size && !isExcluded(units[end]))
-                ++end;
+        for (qsizetype begin = from; (begin = findOpen(units, begin, size)) < size; ++begin) {
+            const qsizetype end = findExcluded(units, begin + 1, size);
             if (end > begin + 1 && end < size && units[end] == m_close)
                 return std::pair(begin, end + 1);
             // No match starts here, nor inside the run, which holds no opening character.
@@ -90,9 +94,47 @@ private:
 
     bool isExcluded(char16_t c) const { return c < 128 && (m_excluded[c / 64] >> (c % 64) & 1); }
 
+    // The runs are searched eight units at a time with SSE2 (in every x86-64 processor), one at
+    // a time elsewhere and for sets of more than two characters.
+    qsizetype findOpen(const char16_t* units, qsizetype at, qsizetype size) const
+    {
+#if defined(__SSE2__)
+        const __m128i open = _mm_set1_epi16(short(m_open));
+        for (; size - at >= 8; at += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+            if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(block, open)))
+                return at + __builtin_ctz(unsigned(found)) / 2;
+        }
+#endif
+        while (at < size && units[at] != m_open)
+            ++at;
+        return at;
+    }
+
+    qsizetype findExcluded(const char16_t* units, qsizetype at, qsizetype size) const
+    {
+#if defined(__SSE2__)
+        if (m_pair) {
+            const __m128i first = _mm_set1_epi16(short((*m_pair)[0]));
+            const __m128i second = _mm_set1_epi16(short((*m_pair)[1]));
+            for (; size - at >= 8; at += 8) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+                if (const int found = _mm_movemask_epi8(_mm_or_si128(
+                        _mm_cmpeq_epi16(block, first), _mm_cmpeq_epi16(block, second))))
+                    return at + __builtin_ctz(unsigned(found)) / 2;
+            }
+        }
+#endif
+        while (at < size && !isExcluded(units[at]))
+            ++at;
+        return at;
+    }
+
     char16_t m_open;
     char16_t m_close;
     quint64 m_excluded[2] = {}; // one bit for each ASCII character
+    // The set when it is just the two ends, as in ">[^<>]+<".
+    std::optional<std::array<char16_t, 2>> m_pair;
 };
 
 // A pattern compiled for the JIT when it is available. Without UTF mode each UTF-16 unit is one

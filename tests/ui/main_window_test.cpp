@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker/broker_address.h"
 #include "main_window_fixture.h"
+#include "ui/login/dlog_user.h"
 #include "ui/main/keys_and_timers.h"
 #include "ui/main/menu_row.h"
 #include "ui/settings/dlog_config.h"
@@ -350,4 +351,30 @@ TEST_F(MainWindowTest, WithoutABrokerSiteTheRequestKeysSayWhyNothingHappens)
         EXPECT_EQ(form().Text1->toPlainText(), brokerHostMissingText()) << int(key);
         EXPECT_TRUE(form().btnMain->isEnabled());
     }
+}
+
+TEST_F(MainWindowTest, TheMenuKeysOfTheQuoteView)
+{
+    startMainWindow();
+    state().QuoteText = u"トヨタ自動車"_s;
+    press(Qt::Key_F3);
+    EXPECT_FALSE(form().Text1->isVisible()) << "the page behind shows";
+    EXPECT_EQ(form().Text1->toPlainText(), u"トヨタ自動車"_s);
+    press(Qt::Key_F3);
+    EXPECT_TRUE(form().Text1->isVisible());
+
+    press(Qt::Key_F12);
+    EXPECT_EQ(state().DisplayMode, StockView);
+    press(Qt::Key_F2);
+    EXPECT_EQ(state().DisplayMode, EditorView);
+    press(Qt::Key_F2);
+    EXPECT_EQ(state().DisplayMode, StockView);
+
+    press(Qt::Key_F, Qt::AltModifier);
+    DlogUser& login = *m_app->dlogUser();
+    EXPECT_TRUE(login.isVisible());
+    login.hide();
+    state().BusyFlag = true; // a login is running: File only returns to the quote view
+    press(Qt::Key_F1);
+    EXPECT_FALSE(login.isVisible());
 }

@@ -102,10 +102,16 @@ protected:
             clock);
         m_app->start();
         m_statuses.clear();
+        m_runStates.clear();
         QObject::connect(form1().Text1, &QPlainTextEdit::textChanged, form1().Text1, [this] {
             const QString text = form1().Text1->toPlainText();
-            if (m_statuses.isEmpty() || m_statuses.last() != text)
+            if (m_statuses.isEmpty() || m_statuses.last() != text) {
                 m_statuses << text;
+                // BusyFlag, DisplayMode and LoginState as each status is shown.
+                m_runStates << u"%1%2%3"_s.arg(state().BusyFlag ? u"busy "_s : QString())
+                                   .arg(state().DisplayMode)
+                                   .arg(state().LoginState ? u" in"_s : QString());
+            }
         });
     }
     Form1& form1() { return *m_app->form1(); }
@@ -132,6 +138,7 @@ protected:
     {
         openDialog();
         m_statuses.clear(); // leaving the editor view shows the quote text again
+        m_runStates.clear();
         type(dialog().Text1, id);
         type(dialog().Text3, password);
         dialog().ck保存->setChecked(save);
@@ -158,6 +165,7 @@ protected:
     sim::BrokerServer m_server;
     std::unique_ptr<OmbraApplication> m_app;
     QStringList m_statuses;
+    QStringList m_runStates;
 };
 
 class SecretLoginTest : public LoginTest {
@@ -183,6 +191,7 @@ TEST_F(SecretLoginTest, AFastTopPageLogsInWithOnePostAndTheNextStartIsReady)
     // own "・・・" after its post is replaced by the button's final status.
     EXPECT_EQ(statuses(),
               u"ログイン中 > ログイン中・・・ > ログイン完了 > ログイン中・・・ > ログイン完了"_s);
+    EXPECT_EQ(m_runStates.join(u", "), u"busy 2, busy 2, busy 2, busy 2, 0 in"_s);
     EXPECT_TRUE(form1().btnMain->isEnabled());
     EXPECT_TRUE(state().LoginState);
     EXPECT_FALSE(state().BusyFlag);

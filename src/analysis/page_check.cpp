@@ -5,31 +5,12 @@
 #include "analysis/quote_state.h"
 #include "analysis/quote_text_builder.h"
 #include "analysis/quote_window.h"
+#include "broker/login_texts.h"
 #include "core/app_state.h"
 
 namespace ombra {
 
-using namespace Qt::StringLiterals;
-
-namespace {
-
-// What the broker's pages carry: the login form's label, a menu entry of the page a logged-in
-// user lands on, the maintenance page, an empty search and an ended session.
-const QString LoginFormMarker = u"ユーザネーム"_s;
-const QString LandingMarker = u"取引/株価照会"_s;
-const QString MaintenanceMarker = u"Service exception"_s;
-const QString NoDataMarker = u"該当データなし"_s;
-const QString SessionTimeoutMarker = u"セッションタイムアウト"_s;
-
-const QString LoggingIn = u"ログイン中"_s;
-const QString SendingLogin = u"ログイン中・・・"_s;
-const QString LoginComplete = u"ログイン完了"_s;
-const QString LoginFailed = u"ログイン失敗"_s;
-const QString NotLoggedIn = u"ログインされていません。"_s;
-const QString Maintenance = u"メンテナンス中の為、表示できません。"_s;
-const QString NoData = u"該当データなし"_s;
-
-} // namespace
+using namespace login;
 
 void Check_Page(QuoteContext& context, const QString& bodyHtml)
 {

@@ -3,6 +3,7 @@
 #include "broker/login_sequence.h"
 
 #include "broker/broker_address.h"
+#include "broker/login_texts.h"
 #include "broker/password_protection.h"
 #include "broker/status_window.h"
 #include "broker/transport.h"
@@ -15,13 +16,12 @@
 namespace ombra {
 
 using namespace Qt::StringLiterals;
+using namespace login;
 
 namespace {
 
 const QString TopPath = u"/bsite/visitor/top.do"_s;
 const QString LoginPath = u"/bsite/visitor/loginUserCheck.do"_s;
-const QString LandingMarker = u"取引/株価照会"_s;
-const QString MaintenanceMarker = u"Service exception"_s;
 // What the protection gives back for a value it refuses to hand out.
 const QString RefusedValue = u"#Error"_s;
 
@@ -48,18 +48,13 @@ LoginSequence::LoginSequence(Settings& settings, AppState& state, Transport& tra
     , m_browser(browser)
 {}
 
-QString LoginSequence::loginCompleteText()
-{
-    return u"ログイン完了"_s;
-}
-
 void LoginSequence::Login()
 {
     trapped(m_settings, u"Login", [&] {
         m_state.LoginState = false;
         m_state.BusyFlag = true;
         m_state.DisplayMode = LoginRun;
-        show(u"ログイン中"_s);
+        show(LoggingIn);
         ++m_loginCount;
         if (!brokerHostSet(m_settings)) {
             m_state.LastPageHtml = brokerHostMissingText();
@@ -72,7 +67,7 @@ void LoginSequence::Login()
         m_transport.Webbrowser_Get(brokerAddress(m_settings, TopPath, BrokerScheme::Plain));
         if (m_transport.Stopwatch(u"Lap") <= 1) {
             postLoginForm();
-            show(u"ログイン中・・・"_s);
+            show(SendingLogin);
         }
         m_browser.setVisible(true);
 
@@ -98,17 +93,17 @@ void LoginSequence::showFinalStatus()
 {
     const QString& page = m_state.LastPageHtml;
     if (m_state.LoginState) {
-        show(loginCompleteText());
+        show(LoginComplete);
     } else if (page.contains(LandingMarker)) {
         m_state.LoginState = true;
-        show(loginCompleteText());
+        show(LoginComplete);
     } else if (page.contains(MaintenanceMarker)) {
-        show(u"メンテナンス中の為、表示できません。"_s);
+        show(Maintenance);
     } else if (isNetworkLine(page)) {
         // The site never judged the password: a network fault is not a wrong password.
         show(page);
     } else {
-        show(u"認証失敗"_s);
+        show(AuthenticationFailed);
         forgetSavedPassword(m_settings);
     }
 }

@@ -35,8 +35,6 @@ public:
 
     qint32 loginCount() const { return m_loginCount; }
 
-    static QString loginCompleteText();
-
 private:
     void postLoginForm();
     // The ID or password of the setting, as it was typed.

@@ -78,13 +78,18 @@ const QString BoardRefresh =
 
 TEST_F(QuoteRequestsTest, F5AndTheSearchButtonShowTheStocksQuoteText)
 {
+    m_server.site().setClock([] { return QDateTime(QDate(2026, 12, 23), QTime(10, 15)); });
     startWith();
     logIn();
     requests();
     search(u"7203"_s);
     EXPECT_EQ(requests(), QStringList{SearchRequest});
+    // The first page of the demo's seeded walk: no trade since an earlier refresh, so no changes.
+    EXPECT_EQ(text1(),
+              u"トヨタ自動車\n12/23 10:15\n現  2,465      －\n比    -10\n出285,400      －\n\n"
+              u"始2,465  09:00\n高2,465  09:00\n安2,465  09:00"_s)
+        << qPrintable(text1());
     EXPECT_EQ(text1(), shownQuoteText());
-    EXPECT_TRUE(text1().contains(u"現"_s) && text1().contains(u"出"_s)) << qPrintable(text1());
     EXPECT_EQ(state().CurrentCode, 7203);
     EXPECT_EQ(form().stockText(), u"7203"_s);
     EXPECT_TRUE(form().btnMain->isEnabled());

@@ -47,6 +47,7 @@ def peer_time(peer, page, seconds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--bench-dir", required=True, help="the Release build's bench folder")
+    parser.add_argument("--before", help="another build's bench folder, timed in the same rounds")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=0.3, help="time per figure and round")
     args = parser.parse_args()
@@ -55,7 +56,9 @@ def main():
     page_bench = str(bench / "page_text_bench")
     peer = Path(__file__).resolve().parent / "peer" / "quote_scraper.py"
 
+    before = Path(args.before) if args.before else None
     ombra, lxml, body, floor, sizes = {}, {}, {}, {}, {}
+    ombra_before, body_before = {}, {}
     with tempfile.TemporaryDirectory() as pages:
         subprocess.run([quote_bench, "--write-pages", pages], check=True)
         for round_number in range(1, args.rounds + 1):
@@ -66,16 +69,25 @@ def main():
                 ombra.setdefault(name, []).append(time)
                 lxml.setdefault(name, []).append(
                     peer_time(peer, Path(pages) / f"{name}.html", args.seconds))
+                if before:
+                    (time, _), = google_benchmark(str(before / "quote_text_bench"),
+                                                  f"^BM_QuoteText/{kind}$", args.seconds).values()
+                    ombra_before.setdefault(name, []).append(time)
             for kind, name in SERIALIZED:
                 runs = google_benchmark(page_bench, f"^BM_(BodyMarkup|TagVisitingCopy)/{kind}$",
                                         args.seconds)
                 body.setdefault(name, []).append(runs[f"BM_BodyMarkup/{kind}"][0])
                 floor.setdefault(name, []).append(runs[f"BM_TagVisitingCopy/{kind}"][0])
                 sizes[name] = runs[f"BM_BodyMarkup/{kind}"][1]["page_kb"]
+                if before:
+                    (time, _), = google_benchmark(str(before / "page_text_bench"),
+                                                  f"^BM_BodyMarkup/{kind}$", args.seconds).values()
+                    body_before.setdefault(name, []).append(time)
 
     median = {table_name: {name: statistics.median(times) for name, times in table.items()}
               for table_name, table in
-              (("ombra", ombra), ("lxml", lxml), ("body", body), ("floor", floor))}
+              (("ombra", ombra), ("lxml", lxml), ("body", body), ("floor", floor),
+               ("ombra_before", ombra_before), ("body_before", body_before))}
     within = True
     print(f"Decoded page to shown text, medians of {args.rounds} rounds "
           f"(budget: at least {PEER_BUDGET}x faster than lxml)")
@@ -97,6 +109,15 @@ def main():
     within &= serialized / copied <= FLOOR_BUDGET
     print(f"{'all pages':<12}{total_kb:>6.1f}{serialized:>9.1f}{serialized / total_kb:>8.2f}"
           f"{copied:>10.1f}{copied / total_kb:>8.2f}{serialized / copied:>7.2f}x")
+    if before:
+        print(f"\nThe other build ({before}), same rounds")
+        print(f"{'page':<12}{'shown text µs':>15}{'lxml ratio':>12}{'body µs':>10}{'floor ratio':>13}")
+        for _, name in SERIALIZED:
+            shown = median["ombra_before"].get(name)
+            print(f"{name:<12}" + (f"{shown:>15.1f}{median['lxml'][name] / shown:>11.1f}x"
+                                   if shown else f"{'':>27}") +
+                  f"{median['body_before'][name]:>10.1f}"
+                  f"{median['body_before'][name] / median['floor'][name]:>12.2f}x")
     print("\nwithin budget" if within else "\nOVER BUDGET")
     return 0 if within else 1
 

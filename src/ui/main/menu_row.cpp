@@ -103,6 +103,7 @@ void MenuRow::showAll()
 
 void MenuRow::highlight(int index)
 {
+    m_highlighted = true;
     for (int i = 0; i < 4; ++i) {
         const bool lit = i == index;
         plates[i]->setBackgroundRole(lit ? QPalette::Light : QPalette::Button);
@@ -114,6 +115,7 @@ void MenuRow::highlight(int index)
 
 void MenuRow::flatten()
 {
+    m_highlighted = false;
     for (QLabel* plate : plates) {
         plate->setBackgroundRole(QPalette::Button);
         plate->setFrameShape(QFrame::NoFrame);
@@ -122,6 +124,9 @@ void MenuRow::flatten()
 
 void MenuRow::flattenUnlessCursorOnWindow()
 {
+    // Nothing to reset keeps the 100 ms tick from asking the window system where the cursor is.
+    if (!m_highlighted)
+        return;
     const QWidget* under = QApplication::widgetAt(QCursor::pos());
     if (under != &m_window && indexOf(under) < 0)
         flatten();

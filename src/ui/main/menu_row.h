@@ -59,6 +59,7 @@ private:
     int indexOf(const QObject* label) const;
 
     QWidget& m_window;
+    bool m_highlighted = false;
 };
 
 } // namespace ombra

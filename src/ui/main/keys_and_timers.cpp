@@ -25,7 +25,7 @@ namespace ombra {
 
 namespace {
 
-// A Windows key code's function keys F1 to F12.
+// The function keys F1 to F12.
 constexpr int FunctionKeyCount = 12;
 
 // The alarm blink of the mini window's text: grey, white, grey, white, 50 ms each.

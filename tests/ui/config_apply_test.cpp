@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "ui/main/common_dialog.h"
+#include "ui/settings/up_down_control.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QStringDecoder>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace ombra;
 using enum SettingKey;
@@ -64,6 +66,17 @@ TEST_F(ConfigApplyTest, TheAlarmRecordIsWrittenUnderFourDigitCodesOnly)
         EXPECT_EQ(alarmLine(row.code), row.line) << row.code.toStdString();
         EXPECT_FALSE(dialog().btn適用->isEnabled());
     }
+    // A stock without a record: the rows as the user set them.
+    m_app.reset();
+    start();
+    open(u"8306"_qs);
+    form1().StockCB->setToolTip(u"三菱"_qs);
+    dialog().UpDown[0]->upButton()->click();
+    dialog().txtAlerm[2]->setText(u"700"_qs);
+    dialog().ckAlerm[2]->setChecked(true);
+    dialog().btn適用->click();
+    EXPECT_EQ(alarmLine(u"8306"_qs), u"0 1 1 0 0 1 700 三菱"_qs);
+
     open(QString());
     dialog().btn適用->click();
     EXPECT_EQ(alarmLine(QString()), QString()) << "no record without a code";
@@ -157,6 +170,11 @@ TEST_F(ConfigApplyTest, TheSliderPreviewsOnTheVisibleWindowAndCloseUndoesIt)
     dialog().btn閉じる->click();
     EXPECT_FALSE(dialog().isVisible());
     EXPECT_EQ(settings().number(Transparency), 200);
+    open();
+    dialog().sld不透明度->setValue(90);
+    dialog().close(); // the window's close box
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(settings().number(Transparency), 200);
 
     // With only the mini window showing, the preview goes to it.
     form1().hide();
@@ -164,7 +182,7 @@ TEST_F(ConfigApplyTest, TheSliderPreviewsOnTheVisibleWindowAndCloseUndoesIt)
     open();
     dialog().sld不透明度->setValue(60);
     EXPECT_NEAR(app().form2()->windowOpacity(), 60 / 255.0, 0.01);
-    EXPECT_NEAR(form1().windowOpacity(), 100 / 255.0, 0.01);
+    EXPECT_NEAR(form1().windowOpacity(), 90 / 255.0, 0.01) << "the hidden window keeps its own";
 
     // Applied, the new value stays, also after a later close.
     dialog().btn適用->click();

@@ -223,8 +223,8 @@ TEST_F(SettingsDialogTest, AnAlarmRecordFillsTheRowsItHasFieldsFor)
     start(u"[Alerm]\r\n7203=1 1 1500000 0 0 1 250 トヨタ自動車\r\n6758=0 0 abc\r\n"_qs);
     open(u"7203"_qs);
     const DlogConfig& d = dialog();
-    EXPECT_TRUE(d.ckAlermAll->isChecked());
-    EXPECT_TRUE(d.ckAlerm[0]->isChecked());
+    EXPECT_EQ(d.ckAlermAll->checkState(), Qt::Checked);
+    EXPECT_EQ(d.ckAlerm[0]->checkState(), Qt::Checked);
     EXPECT_EQ(d.txtAlerm[0]->text(), u"1,500,000"_qs);
     EXPECT_FALSE(d.ckAlerm[1]->isChecked());
     EXPECT_EQ(d.txtAlerm[1]->text(), u"0"_qs);

@@ -39,7 +39,10 @@ double leadingDigits(QStringView text)
     return value;
 }
 
-// A record's flag field as a check box shows it: 0, 1 or 2 (greyed); anything else is unusable.
+// A check box's value as the record holds it: 0 unchecked, 1 checked, 2 greyed.
+constexpr Qt::CheckState CheckStates[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+
+// A record's flag field as a check box shows it; anything but 0, 1 and 2 is unusable.
 std::optional<Qt::CheckState> checkState(const QStringList& fields, int index)
 {
     if (index >= fields.size())
@@ -48,7 +51,13 @@ std::optional<Qt::CheckState> checkState(const QStringList& fields, int index)
     const int value = fields[index].toInt(&ok);
     if (!ok || value < 0 || value > 2)
         return std::nullopt;
-    return static_cast<Qt::CheckState>(value);
+    return CheckStates[value];
+}
+
+QString checkValue(const QCheckBox& box)
+{
+    const auto state = std::find(std::begin(CheckStates), std::end(CheckStates), box.checkState());
+    return QString::number(state - std::begin(CheckStates));
 }
 
 QString wholeNumber(const QLineEdit& box)
@@ -117,10 +126,9 @@ QString AlarmRows::recordToSave(const QString& stockName)
     for (int row = 1; row < 3; ++row)
         if (leadingDigits(m_dialog.txtAlerm[row]->text()) == 0)
             m_dialog.ckAlerm[row]->setChecked(false);
-    QStringList fields{QString::number(m_dialog.ckAlermAll->checkState())};
+    QStringList fields{checkValue(*m_dialog.ckAlermAll)};
     for (int row = 0; row < 3; ++row)
-        fields << QString::number(m_dialog.ckAlerm[row]->checkState())
-               << wholeNumber(*m_dialog.txtAlerm[row]);
+        fields << checkValue(*m_dialog.ckAlerm[row]) << wholeNumber(*m_dialog.txtAlerm[row]);
     return fields.join(u' ') + u' ' + stockName;
 }
 

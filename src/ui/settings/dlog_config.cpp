@@ -18,6 +18,7 @@
 #include "ui/twips.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -368,6 +369,13 @@ void DlogConfig::TabStrip_Click(int index)
     bringToFront(index);
     if (!hasAlarmRecord(currentCode()))
         frmTabStrip[AlarmTab]->setEnabled(false); // seen, but greyed
+}
+
+void DlogConfig::closeEvent(QCloseEvent* event)
+{
+    // The window's close box cancels as 閉じる does: a previewed opacity is undone.
+    event->ignore();
+    btn閉じる->click();
 }
 
 bool DlogConfig::event(QEvent* event)

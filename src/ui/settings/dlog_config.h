@@ -105,6 +105,7 @@ public:
     qint32 OpacityBaseline = 0;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

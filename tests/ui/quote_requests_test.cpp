@@ -367,3 +367,24 @@ TEST_F(QuoteRequestsTest, F9BringsTheBuyPageForwardAndAnOrderSentThroughItReache
         20'000));
     EXPECT_TRUE(m_server.log().lines().last().contains(u"cookie=yes status=200"_s));
 }
+
+TEST_F(QuoteRequestsTest, APageWithoutABoardLinkLeavesTheEarlierOne)
+{
+    startWith();
+    logIn();
+    search(u"1000"_s); // a code the broker does not list
+    EXPECT_FALSE(form().btnLink->isEnabled());
+    search(u"7203"_s);
+    search(u"1000"_s);
+    EXPECT_TRUE(form().btnLink->isEnabled()) << "the board link of 7203 is still known";
+    requests();
+    form().btnLink_Click();
+    ASSERT_FALSE(requests().isEmpty());
+    EXPECT_TRUE(state().LastPageHtml.contains(u"7203"_s));
+
+    // In any other view the board command sends nothing.
+    state().DisplayMode = ListView2;
+    form().btnLink_Click();
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_TRUE(form().btnMain->isEnabled() && form().btnLink->isEnabled());
+}

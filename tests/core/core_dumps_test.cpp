@@ -25,6 +25,8 @@ TEST(CoreDumps, TheProgramCrashesWithoutACoreAndCannotBeReadByTheUsersOtherProce
             core.rlim_cur == 0 && core.rlim_max == 0 && prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
         if (!guarded)
             _exit(1);
+        // The default action, not a sanitizer's own handler, decides whether a core is written.
+        std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);
         _exit(2);
     }

@@ -57,6 +57,10 @@ public:
 
     // The next token, written to `token`; Kind::End at the end.
     void next(Token& token);
+    // Reads the start tag "<name>" or the end tag "</name>" (in any case, with nothing more in
+    // it) when it comes next, and returns where its name stands; nullptr, reading nothing, when
+    // anything else comes. `name` is an element's name.
+    const char16_t* skipTag(bool end, std::string_view name);
     // The attributes of the last start tag.
     std::span<const Attribute> attributes() const { return m_attributes; }
     // The content that follows the tag just read is text up to the end tag of `tag`.
@@ -173,6 +177,25 @@ inline void Tokenizer::next(Token& token)
         token = otherMarkup();
         return;
     }
+}
+
+inline const char16_t* Tokenizer::skipTag(bool end, std::string_view name)
+{
+    const qsizetype length = qsizetype(name.size());
+    const qsizetype at = end ? 2 : 1; // where the name starts
+    if (!m_p || m_end - m_p < at + length + 1 || m_p[0] != u'<' || (end && m_p[1] != u'/') ||
+        m_p[at + length] != u'>' || m_content != Content::Data || m_rcDataEnd)
+        return nullptr;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = m_p[at + i];
+        const char16_t lower = char16_t(name[std::size_t(i)]);
+        if (c != lower && c != toAsciiUpper(lower))
+            return nullptr;
+    }
+    const char16_t* const written = m_p + at;
+    m_p += at + length + 1;
+    m_attributes.clear();
+    return written;
 }
 
 inline void Tokenizer::readTag(Token::Kind kind, const char16_t* name, Token& token)

@@ -129,6 +129,8 @@ QString TreeBuilder::run()
 {
     Token token;
     for (;;) {
+        if (!m_stack.empty() && straightTableTag())
+            continue;
         m_tokenizer.next(token);
         switch (token.kind) {
         case Token::Kind::StartTag:
@@ -194,6 +196,38 @@ constexpr bool takenAsTheyCome(Tag tag)
     default:
         return false;
     }
+}
+
+// Most end tags close the element opened last, and most rows and cells stand bare in their
+// section and row: such tags are read and written straight out, without a token.
+inline bool TreeBuilder::straightTableTag()
+{
+    const Tag open = m_stack.back().tag;
+    if (open != Tag::Unknown && open != Tag::Form &&
+        m_tokenizer.skipTag(true, element(open).name)) {
+        m_firstToken = false;
+        m_phase = Phase::InBody;
+        pop();
+        return true;
+    }
+    const Tag child = open == Tag::Tr ? Tag::Td
+                      : open == Tag::Tbody || open == Tag::Thead || open == Tag::Tfoot
+                          ? Tag::Tr
+                          : Tag::Unknown;
+    if (child == Tag::Unknown)
+        return false;
+    const std::string_view name = element(child).name;
+    const char16_t* const written = m_tokenizer.skipTag(false, name);
+    if (!written)
+        return false;
+    m_firstToken = false;
+    m_phase = Phase::InBody;
+    Token token;
+    token.kind = Token::Kind::StartTag;
+    token.tag = child;
+    token.name = {written, name.size()};
+    insert(token);
+    return true;
 }
 
 // The common start tags where no table or select rule can apply, written straight out: a cell

@@ -49,6 +49,7 @@ private:
         std::size_t m_size = 0;
     };
 
+    bool straightTableTag();
     bool straightStartTag(const Token& token);
     void startTag(const Token& token);
     bool headStartTag(const Token& token);

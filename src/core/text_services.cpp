@@ -45,7 +45,13 @@ QString Format_Field(QStringView mode, QStringView width, QString& value, qint16
 
 QString Get_ComputerName()
 {
-    return QSysInfo::machineHostName();
+    return computerNameOf(QSysInfo::machineHostName());
+}
+
+QString computerNameOf(QStringView hostName)
+{
+    const qsizetype zero = hostName.indexOf(QChar(0));
+    return (zero < 0 ? hostName : hostName.first(zero)).toString();
 }
 
 } // namespace ombra

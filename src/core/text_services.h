@@ -17,7 +17,10 @@ char16_t Filter_NumKey(char16_t key);
 // value. Any other mode returns the value unchanged.
 QString Format_Field(QStringView mode, QStringView width, QString& value, qint16 sign);
 
-// The local computer's name (the host name, whole), empty when it cannot be read.
+// The local computer's name: computerNameOf the host name.
 QString Get_ComputerName();
+// The computer name a host name gives: all of it up to a first zero character, however long
+// (the old 15-character limit is gone); an empty name stays empty.
+QString computerNameOf(QStringView hostName);
 
 } // namespace ombra

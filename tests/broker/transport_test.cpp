@@ -268,17 +268,22 @@ TEST_F(TransportTest, AFormIsPostedAtMostOnceAndAPageAskedForAtMostTwice)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_server.faults().set(LoginPath, {.kind = c.fault});
-        // A page was fetched first, so the request goes out on a kept-alive connection.
-        m_transport.Webbrowser_Get(secure(TopPage));
-        const qsizetype before = log().size();
-        if (c.post)
-            logIn();
-        else
-            m_transport.Webbrowser_Get(secure(LoginPath));
-        EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
-        const QStringList requests = log().mid(before);
-        EXPECT_GE(requests.size(), 1);
-        EXPECT_LE(requests.size(), c.mostRequests) << qPrintable(requests.join(u'\n'));
+        // The request goes out on a new connection, as after the login's plain top page, or on
+        // one kept alive from the page before.
+        for (const BrokerScheme before : {BrokerScheme::Plain, BrokerScheme::Secure}) {
+            SCOPED_TRACE(before == BrokerScheme::Plain ? "new connection"
+                                                       : "kept-alive connection");
+            m_transport.Webbrowser_Get(brokerAddress(m_settings, TopPage, before));
+            const qsizetype sent = log().size();
+            if (c.post)
+                logIn();
+            else
+                m_transport.Webbrowser_Get(secure(LoginPath));
+            EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
+            const QStringList requests = log().mid(sent);
+            EXPECT_GE(requests.size(), 1);
+            EXPECT_LE(requests.size(), c.mostRequests) << qPrintable(requests.join(u'\n'));
+        }
     }
 }
 

@@ -65,8 +65,10 @@ void LoginSequence::Login()
         // a slow one only after the browser is shown, and only when it did not land already.
         m_transport.Stopwatch(u"Reset");
         m_transport.Webbrowser_Get(brokerAddress(m_settings, TopPath, BrokerScheme::Plain));
+        bool posted = false;
         if (m_transport.Stopwatch(u"Lap") <= 1) {
             postLoginForm();
+            posted = true;
             show(SendingLogin);
         }
         m_browser.setVisible(true);
@@ -80,7 +82,10 @@ void LoginSequence::Login()
             m_state.LoginState = false;
             return;
         }
-        if (!m_state.LastPageHtml.contains(LandingMarker))
+        // A form that went out and got no answer may still have reached the broker, which would
+        // count a second one as another login attempt: it is not sent again.
+        const bool unanswered = posted && isNetworkLine(m_state.LastPageHtml);
+        if (!m_state.LastPageHtml.contains(LandingMarker) && !unanswered)
             postLoginForm();
         if (m_state.LastPageHtml.contains(LandingMarker))
             m_state.LoginState = true;

@@ -297,6 +297,19 @@ TEST_F(LoginTest, NoAnswerKeepsTheSavedPassword)
         EXPECT_FALSE(line.contains(Demo)) << qPrintable(line);
 }
 
+TEST_F(LoginTest, ALoginFormCutOffOnTheWayIsSentOnce)
+{
+    for (const auto fault : {sim::Fault::Kind::Reset, sim::Fault::Kind::Cut}) {
+        m_server.faults().set(u"/bsite/visitor/loginUserCheck.do"_s, {.kind = fault});
+        const qsizetype before = posts();
+        start();
+        logIn(Demo, Demo);
+        EXPECT_EQ(posts() - before, 1) << int(fault);
+        EXPECT_EQ(form1().Text1->toPlainText(), Transport::connectFailedText()) << int(fault);
+        EXPECT_FALSE(state().LoginState);
+    }
+}
+
 TEST_F(LoginTest, MaintenanceKeepsTheSavedPassword)
 {
     m_server.site().setMaintenance(true);

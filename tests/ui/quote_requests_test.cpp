@@ -368,6 +368,29 @@ TEST_F(QuoteRequestsTest, F9BringsTheBuyPageForwardAndAnOrderSentThroughItReache
     EXPECT_TRUE(m_server.log().lines().last().contains(u"cookie=yes status=200"_s));
 }
 
+TEST_F(QuoteRequestsTest, EscFromTheOrderPageHidesItInTheEditorViewWhileEnterStaysWithThePage)
+{
+    startWith();
+    logIn();
+    search(u"7203"_s);
+    press(Qt::Key_F9);
+    ASSERT_TRUE(form().WebBrowser1->exposed());
+    PageView* page = form().WebBrowser1->pageView();
+    ASSERT_NE(page, nullptr);
+    page->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form().WebBrowser1->isAncestorOf(QApplication::focusWidget()); }));
+    QWidget* const pageFocus = QApplication::focusWidget();
+
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), pageFocus);
+    EXPECT_EQ(state().DisplayMode, StockView);
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(state().DisplayMode, EditorView);
+    EXPECT_FALSE(form().WebBrowser1->isVisible());
+}
+
 TEST_F(QuoteRequestsTest, APageWithoutABoardLinkLeavesTheEarlierOne)
 {
     startWith();

@@ -521,12 +521,15 @@ void Form1::setStockToolTip(const QString& name)
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched == windowHandle()) {
-        // Keys for the window or its controls, but not for the page shown in the browser area.
+        // Every key for the window or its controls; from the page shown in the browser area only
+        // the window's own keys, so the user's typing, Enter included, stays with the page while
+        // Esc still hides it at once.
+        const auto& key = *static_cast<QKeyEvent*>(event);
         QWidget* focus = QApplication::focusWidget();
         if (!focus || focus->window() != this)
             focus = this;
-        if (!WebBrowser1->isAncestorOf(focus))
-            return m_keys->Form_KeyDown(*static_cast<QKeyEvent*>(event), focus);
+        if (!WebBrowser1->isAncestorOf(focus) || KeysAndTimers::isWindowKey(key))
+            return m_keys->Form_KeyDown(key, focus);
     } else if (event->type() == QEvent::MouseMove && watched == Text1->viewport()) {
         m_menus->flatten();
     }

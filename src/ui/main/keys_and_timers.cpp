@@ -53,6 +53,14 @@ KeysAndTimers::KeysAndTimers(Form1& window)
     connect(&m_window.Timer2, &QTimer::timeout, this, &KeysAndTimers::Timer2_Timer);
 }
 
+bool KeysAndTimers::isWindowKey(const QKeyEvent& key)
+{
+    const int code = key.key();
+    const bool alt = key.modifiers() & Qt::AltModifier;
+    return (code >= Qt::Key_F1 && code < Qt::Key_F1 + FunctionKeyCount) ||
+           ((code == Qt::Key_F || code == Qt::Key_S) && alt) || code == Qt::Key_Escape;
+}
+
 bool KeysAndTimers::Form_KeyDown(const QKeyEvent& key, QWidget* focus)
 {
     // In the text box Enter breaks lines, and the key handling reports nothing.

@@ -29,6 +29,8 @@ public:
     // Every key meant for the window or one of its controls comes here first, with the control
     // that has the focus. True when the key is used up.
     bool Form_KeyDown(const QKeyEvent& key, QWidget* focus);
+    // The keys the window acts on itself: F1 to F12, Alt+F, Alt+S and Esc.
+    static bool isWindowKey(const QKeyEvent& key);
     // Index 0 to 11 for F1 to F12.
     void DoFunctionKey(int index);
 

@@ -101,7 +101,9 @@ DlogConfig::DlogConfig(DlogConfigContext context)
 {
     setObjectName(QStringLiteral("DlogConfig"));
     setWindowTitle(QStringLiteral("Config"));
-    setFont(QFont(Typeface, 9.75));
+    QFont formFont(Typeface);
+    formFont.setPointSizeF(9.75);
+    setFont(formFont);
     // Sized before it is first loaded: the opening windows place it by its width.
     setFixedSize(twips::toPixels(OuterSize - BorderSize));
 

@@ -7,9 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
+#include <cstdio>
 #include <mutex>
-#include <system_error>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -46,9 +45,16 @@ bool processRuns(qint64 pid)
 #endif
 }
 
-std::filesystem::path nativePath(const QString& path)
+// Over the target, which stays in place until then: readers see the old file or the new one.
+bool renameOver(const QString& from, const QString& to)
 {
-    return std::filesystem::path(path.toStdU16String());
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                       reinterpret_cast<const wchar_t*>(to.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 bool syncToDisk(QFile& file)
@@ -104,10 +110,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes)
     const bool written = (!targetInfo.exists() || file.setPermissions(targetInfo.permissions())) &&
                          file.write(bytes) == bytes.size() && syncToDisk(file);
     file.close();
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(nativePath(temporary), nativePath(target), error);
-    if (!written || error) {
+    if (!written || !renameOver(temporary, target)) {
         QFile::remove(temporary);
         return false;
     }

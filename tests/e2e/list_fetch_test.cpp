@@ -8,6 +8,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,4 +133,20 @@ TEST_F(ListFetchTest, AFetchWithoutAStoredChoiceLeavesNothingToApply)
     dialog().btnリスト取得->click();
     EXPECT_EQ(dialog().cbリスト2->count(), 3);
     EXPECT_FALSE(dialog().btn適用->isEnabled()) << "a new catalogue alone chooses nothing";
+}
+
+TEST_F(ListFetchTest, AutoRefreshWaitsWhileTheListsAreFetched)
+{
+    logIn();
+    form1().StockCB->setEditText(u"7203"_qs);
+    form1().ck自動更新->setChecked(true);
+    form1().Timer1.start(20);
+    m_broker.faults().setFromAssignment(
+        u"/bsite/member/portfolio/registeredStockList.do=delay:400"_qs);
+    dialog().btnリスト取得->click();
+    EXPECT_EQ(settings().text(ListList), u"000001メイン 000002監視 000003長期保有"_qs)
+        << "no quote page was taken for the list page";
+    EXPECT_TRUE(form1().btnMain->isEnabled());
+    for (const QString& line : m_broker.log().lines())
+        EXPECT_FALSE(line.contains(u"searchStock.do"_qs)) << line.toStdString();
 }

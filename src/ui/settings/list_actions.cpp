@@ -85,6 +85,11 @@ void ListActions::btnリスト取得_Click()
         return;
     }
     m_dialog.btnリスト取得->setEnabled(false);
+    // No other request while the list page is awaited: an auto refresh or a search started
+    // inside the wait would end it on its own page, and the lists would be read from that.
+    QPushButton& btnMain = *context.form1.btnMain;
+    const bool mainEnabled = btnMain.isEnabled();
+    btnMain.setEnabled(false);
     trapped(settings, u"ListGetBtn_Click", [&] {
         state.ListFetchFlag = true;
         text1.setPlainText(QStringLiteral("リスト取得中・・・"));
@@ -108,6 +113,7 @@ void ListActions::btnリスト取得_Click()
         selectLists(settings, m_dialog);
     });
     state.ListFetchFlag = false;
+    btnMain.setEnabled(mainEnabled);
     m_dialog.btnリスト取得->setEnabled(true);
 }
 

@@ -92,8 +92,7 @@ double alarmStepDown(double value)
 }
 
 AlarmRows::AlarmRows(DlogConfig& dialog)
-    : QObject(&dialog)
-    , m_dialog(dialog)
+    : m_dialog(dialog)
 {
     for (int row = 0; row < 3; ++row) {
         QLineEdit* box = dialog.txtAlerm[row];

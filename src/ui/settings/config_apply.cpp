@@ -13,6 +13,8 @@
 #include "ui/settings/dlog_config.h"
 #include "ui/window_services.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -24,15 +26,10 @@
 
 namespace ombra {
 
-namespace {
-
 using enum SettingKey;
 
-} // namespace
-
 ConfigApply::ConfigApply(DlogConfig& dialog)
-    : QObject(&dialog)
-    , m_dialog(dialog)
+    : m_dialog(dialog)
 {
     connect(dialog.btn適用, &QPushButton::clicked, this, &ConfigApply::btn適用_Click);
     connect(dialog.btn閉じる, &QPushButton::clicked, this, &ConfigApply::btn閉じる_Click);

@@ -15,6 +15,8 @@
 #include "ui/settings/dlog_config.h"
 #include "ui/window_services.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -49,8 +51,7 @@ QStringView optionNumber(QStringView match)
 } // namespace
 
 ListActions::ListActions(DlogConfig& dialog)
-    : QObject(&dialog)
-    , m_dialog(dialog)
+    : m_dialog(dialog)
 {
     connect(dialog.btnリスト取得, &QPushButton::clicked, this, &ListActions::btnリスト取得_Click);
     connect(dialog.btn並替, &QPushButton::clicked, this, &ListActions::btn並替_Click);

@@ -43,8 +43,9 @@ void Set_手前表示(QWidget& window, qint16 flag)
     }
     // The system activates the window too, but never one that a modal dialog keeps disabled:
     // the main window's activation would otherwise take it from its login dialog and back.
+    // Nor does it bring a minimised window back.
     const QWidget* modal = QApplication::activeModalWidget();
-    if (window.isVisible() && (!modal || modal == &window)) {
+    if (window.isVisible() && !window.isMinimized() && (!modal || modal == &window)) {
         window.raise();
         window.activateWindow();
     }

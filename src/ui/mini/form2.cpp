@@ -13,10 +13,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 namespace ombra {
 
@@ -35,6 +38,26 @@ Widget* place(QWidget* parent, const QString& name, QRect twipsRect, const QStri
 bool isListView(qint16 mode)
 {
     return mode == ListView1 || mode == ListView2 || mode == ListView3;
+}
+
+// Minimised once, a native window keeps "start minimised" among its hints to the window
+// manager, which then maps it so whenever it is shown again. Leaving the minimised state afresh
+// clears that. The widget itself never sees the state, which would hide the settings dialog.
+void clearStartMinimised(QWidget& window)
+{
+    if (QWindow* native = window.windowHandle()) {
+        native->setWindowStates(Qt::WindowMinimized);
+        native->setWindowStates(Qt::WindowNoState);
+    }
+}
+
+// Lets the window system put a window on the screen, for at most a second; user input waits.
+void waitUntilExposed(QWidget& window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (window.windowHandle() && !window.windowHandle()->isExposed() && waited.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 } // namespace
@@ -68,6 +91,11 @@ Form2::Form2(Settings& settings, AppState& state)
     ck手前表示 = place<QCheckBox>(this, QStringLiteral("ck手前表示"), {1800, 60, 195, 195},
                                   QStringLiteral("常に手前に表示"));
     ck手前表示->setChecked(true);
+    // Only the tick box shows, drawn whole in the 13 pixels of its place.
+    for (QCheckBox* box : {ck自動更新, ck手前表示})
+        box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 0px; }"
+                                          "QCheckBox::indicator { width: %1px; height: %1px; }")
+                               .arg(box->height()));
     setWindowFlag(Qt::WindowStaysOnTopHint, true); // as its ticked box says, before it is shown
 
     moveToTwips(14625, 10500, 2070, 2070);
@@ -286,9 +314,11 @@ void Form2::Text1_DblClick()
         m_settingsDialog->hide();
     moveMainWindowHere();
     Set_手前表示(*m_main, qint16(m_settings.number(SettingKey::WinPos)));
-    // Only its taskbar button shows. Mapped minimised straight from hidden, X11 window managers
-    // may show it in full; shown first, it is then minimised.
+    // Only its taskbar button shows. It is minimised once the window manager has it on the
+    // screen: asked earlier, an X11 window manager may show it in full all the same.
+    clearStartMinimised(*m_main);
     m_main->show();
+    waitUntilExposed(*m_main);
     m_main->showMinimized();
 }
 
@@ -298,6 +328,7 @@ void Form2::btnメインウィンドウ表示_Click()
         return;
     hide();
     moveMainWindowHere();
+    clearStartMinimised(*m_main);
     m_main->showNormal();
 }
 

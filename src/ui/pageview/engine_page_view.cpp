@@ -128,6 +128,9 @@ EnginePageView::EnginePageView(PageViewHost& host, QWidget* parent)
 
 EnginePageView::~EnginePageView()
 {
+    // The profile, a child deleted after this object's members, still reports cookies as it
+    // goes: they must no longer reach the cookie list.
+    m_profile->cookieStore()->disconnect(this);
     // The page goes before its profile.
     delete m_view;
     delete m_page;

@@ -27,17 +27,4 @@ QString brokerHostMissingText()
     return QStringLiteral("接続先が設定されていません。");
 }
 
-QList<QSslCertificate> readAuthorities(const QString& pemPath, bool* ok)
-{
-    if (ok)
-        *ok = true;
-    if (pemPath.isEmpty())
-        return {};
-    const QList<QSslCertificate> authorities =
-        QSslCertificate::fromPath(pemPath, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-    if (ok)
-        *ok = !authorities.isEmpty();
-    return authorities;
-}
-
 } // namespace ombra

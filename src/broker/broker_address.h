@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
-#include <QList>
-#include <QSslCertificate>
 #include <QString>
 #include <QStringView>
 
@@ -24,9 +22,5 @@ bool brokerHostSet(const Settings& settings);
 
 // The status line a request shows instead when BrokerHost is not set.
 QString brokerHostMissingText();
-
-// The authorities a PEM file holds (BrokerCA: the demo broker's own). Empty for an empty path;
-// for a file that cannot be read or holds no certificate, empty and ok set to false.
-QList<QSslCertificate> readAuthorities(const QString& pemPath, bool* ok = nullptr);
 
 } // namespace ombra

@@ -160,9 +160,7 @@ void Transport::useBrokerAuthorities()
     if (path == m_authoritiesPath)
         return;
     m_authoritiesPath = path;
-    bool readable = true;
-    m_browser.setExtraAuthorities(readAuthorities(path, &readable));
-    if (!readable)
+    if (!m_browser.trustAuthoritiesIn(path))
         Trace_Error(m_settings, {53, QStringLiteral("No certificate in the BrokerCA file")},
                     u"Read_BrokerCA");
 }

@@ -2,12 +2,12 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker/web_browser.h"
 
+#include "broker/network_module.h"
 #include "broker/page_decoding.h"
 #include "broker/page_text.h"
-#include "broker/session_cookie_jar.h"
 
+// For the error numbers and their names only: Qt Network itself is the network module's.
 #include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace ombra {
 
@@ -18,47 +18,15 @@ const QUrl BlankPage(QStringLiteral("about:blank"));
 constexpr int MaxRedirects = 10;
 // Real pages are under 100 KB; anything on the way could send gigabytes.
 constexpr qint64 PageLimitBytes = 8 * 1024 * 1024;
-// What the network layer holds for us between two reads.
-constexpr qint64 ReadBufferBytes = 1024 * 1024;
+// The number of the old platform's failure to load a library.
+constexpr int ErrorInLoadingLibrary = 48;
 
 const ErrorState PageTooLarge{int(QNetworkReply::UnknownContentError),
                               QStringLiteral("Page too large")};
 const ErrorState RedirectRefused{int(QNetworkReply::InsecureRedirectError),
                                  QStringLiteral("Redirect to another site refused")};
-
-// A request body that can be read once only. The network layer sends a request again on its own
-// when the connection closes before the answer, which for a form would give the broker a second
-// login or order; with a body it cannot rewind, it reports the failure instead.
-class OneShotBody final : public QIODevice {
-public:
-    explicit OneShotBody(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 size() const override { return m_bytes.size(); }
-    qint64 bytesAvailable() const override
-    {
-        return m_bytes.size() - m_read + QIODevice::bytesAvailable();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, m_bytes.size() - m_read);
-        std::copy_n(m_bytes.constData() + m_read, count, data);
-        m_read += count;
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_read = 0;
-};
+const ErrorState NetworkMissing{ErrorInLoadingLibrary,
+                                QStringLiteral("The network module could not be loaded")};
 
 } // namespace
 
@@ -113,15 +81,19 @@ ErrorState navigationError(QNetworkReply::NetworkError error)
 // The broker's own error pages (a 500 with its maintenance notice) are pages like any other; a
 // connection that failed, was refused its certificate or was redirected to plain http brings
 // none.
-bool broughtPage(const QNetworkReply& reply)
+bool broughtPage(const NetworkReply& reply)
 {
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-           (reply.error() == QNetworkReply::NoError ||
-            (reply.error() > QNetworkReply::UnknownProxyError &&
-             reply.error() != QNetworkReply::ContentReSendError));
+    return reply.statusCode().isValid() && (reply.error() == QNetworkReply::NoError ||
+                                            (reply.error() > QNetworkReply::UnknownProxyError &&
+                                             reply.error() != QNetworkReply::ContentReSendError));
 }
 
-void applyHeaders(QNetworkRequest& request, const QString& headers, bool withBody)
+bool isContentType(const QByteArray& name)
+{
+    return name.compare("Content-Type", Qt::CaseInsensitive) == 0;
+}
+
+void applyHeaders(NetworkRequest& request, const QString& headers)
 {
     for (const QString& line : headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(u':');
@@ -129,9 +101,9 @@ void applyHeaders(QNetworkRequest& request, const QString& headers, bool withBod
             continue;
         const QByteArray name = line.first(colon).trimmed().toLatin1();
         // A GET has no body for a Content-Type to describe.
-        if (!withBody && name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+        if (request.body.isEmpty() && isContentType(name))
             continue;
-        request.setRawHeader(name, line.sliced(colon + 1).trimmed().toLatin1());
+        request.headers.append({name, line.sliced(colon + 1).trimmed().toLatin1()});
     }
 }
 
@@ -139,25 +111,24 @@ void applyHeaders(QNetworkRequest& request, const QString& headers, bool withBod
 
 WebBrowser::WebBrowser(QObject* parent)
     : QObject(parent)
-    , m_cookieJar(new SessionCookieJar(&m_network))
-    , m_tls(QSslConfiguration::defaultConfiguration())
-{
-    m_network.setCookieJar(m_cookieJar);
-    // Redirects are followed here, each one checked: a form, password included, must not follow
-    // one to another site, and its body is sent from a fresh one-shot device.
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+{}
 
 WebBrowser::~WebBrowser()
 {
     abandonNavigation();
 }
 
-void WebBrowser::setExtraAuthorities(const QList<QSslCertificate>& authorities)
+bool WebBrowser::trustAuthoritiesIn(const QString& pemPath)
 {
-    m_tls = QSslConfiguration::defaultConfiguration();
-    if (!authorities.isEmpty())
-        m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+    // Without a network nothing is sent, and the navigation reports that.
+    return !network() || m_network->trustAuthoritiesIn(pemPath);
+}
+
+NetworkSession* WebBrowser::network()
+{
+    if (!std::exchange(m_networkLoaded, true))
+        m_network = loadNetworkSession();
+    return m_network.get();
 }
 
 void WebBrowser::Navigate(const QString& address, int /*flags*/, const QString& /*targetFrame*/,
@@ -187,13 +158,13 @@ void WebBrowser::Navigate(const QString& address, int /*flags*/, const QString& 
         return;
     }
 
-    m_request = QNetworkRequest(url);
-    m_request.setSslConfiguration(m_tls);
-    applyHeaders(m_request, headers, !postData.isEmpty());
-    m_request.setHeader(QNetworkRequest::ContentLengthHeader, postData.size());
-    // The body goes straight from the one-shot device, never from a copy that could be re-read.
-    m_request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    m_postData = postData;
+    if (!network()) {
+        fail(NetworkMissing);
+        return;
+    }
+
+    m_request = {url, {}, {}, postData};
+    applyHeaders(m_request, headers);
     m_resent = false;
     m_redirects = 0;
     send();
@@ -201,15 +172,10 @@ void WebBrowser::Navigate(const QString& address, int /*flags*/, const QString& 
 
 void WebBrowser::send()
 {
-    auto* body = new OneShotBody(m_postData);
-    QNetworkReply* reply =
-        m_network.sendCustomRequest(m_request, m_postData.isEmpty() ? "GET" : "POST", body);
-    body->setParent(reply);
-    reply->setReadBufferSize(ReadBufferBytes);
-    m_reply = reply;
+    m_request.method = m_request.body.isEmpty() ? "GET" : "POST";
     m_received.clear();
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { take(reply); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    m_reply = m_network->send(
+        m_request, [this] { take(*m_reply); }, [this] { finished(); });
 }
 
 void WebBrowser::Navigate(const QString& address)
@@ -267,13 +233,7 @@ void WebBrowser::Move(int left, int top, int width, int height)
 void WebBrowser::abandonNavigation()
 {
     m_received = {};
-    if (!m_reply)
-        return;
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    m_reply.reset();
 }
 
 void WebBrowser::fail(const ErrorState& error)
@@ -282,10 +242,10 @@ void WebBrowser::fail(const ErrorState& error)
     emit NavigateError(error);
 }
 
-bool WebBrowser::take(QNetworkReply* reply)
+bool WebBrowser::take(NetworkReply& reply)
 {
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    m_received += reply->readAll();
+    const QVariant announced = reply.announcedLength();
+    m_received += reply.readAll();
     if (m_received.size() <= PageLimitBytes &&
         !(announced.isValid() && announced.toLongLong() > PageLimitBytes))
         return true;
@@ -297,7 +257,7 @@ bool WebBrowser::take(QNetworkReply* reply)
 
 void WebBrowser::follow(const QUrl& target, int status)
 {
-    if (!redirectStaysOnSite(m_request.url(), target)) {
+    if (!redirectStaysOnSite(m_request.url, target)) {
         fail(RedirectRefused);
         return;
     }
@@ -305,25 +265,22 @@ void WebBrowser::follow(const QUrl& target, int status)
         fail(navigationError(QNetworkReply::TooManyRedirectsError));
         return;
     }
-    m_request.setUrl(target);
+    m_request.url = target;
     // 307 and 308 repeat the request as it was; the others fetch the new address.
-    if (status != 307 && status != 308 && !m_postData.isEmpty()) {
-        m_postData.clear();
-        m_request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
-        m_request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    if (status != 307 && status != 308 && !m_request.body.isEmpty()) {
+        m_request.body.clear();
+        m_request.headers.removeIf([](const auto& header) { return isContentType(header.first); });
     }
     send();
 }
 
-void WebBrowser::finished(QNetworkReply* reply)
+void WebBrowser::finished()
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply = nullptr;
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    // Deleted on the way out, after a redirect or a second try has sent the next one.
+    const std::unique_ptr<NetworkReply> reply = std::move(m_reply);
+    const int error = reply->error();
+    const int status = reply->statusCode().toInt();
+    const QUrl target = reply->redirectTarget();
     // A 307 or 308 also reports that the network layer could not rewind the body for it: the
     // redirect is followed here, with a body of its own.
     if ((error == QNetworkReply::NoError || error == QNetworkReply::ContentReSendError) &&
@@ -334,22 +291,22 @@ void WebBrowser::finished(QNetworkReply* reply)
     }
     // The server closed the connection before answering: a GET asks once more, a form is never
     // sent twice.
-    if (error == QNetworkReply::ContentReSendError && m_postData.isEmpty() && !m_resent) {
+    if (error == QNetworkReply::ContentReSendError && m_request.body.isEmpty() && !m_resent) {
         m_resent = true;
         send();
         return;
     }
     if (!broughtPage(*reply)) {
         m_received = {};
-        fail(navigationError(reply->error()));
+        fail(navigationError(QNetworkReply::NetworkError(error)));
         return;
     }
-    if (!take(reply))
+    if (!take(*reply))
         return;
-    if (reply->error() != QNetworkReply::NoError)
-        emit NavigateError(navigationError(reply->error()));
+    if (error != QNetworkReply::NoError)
+        emit NavigateError(navigationError(QNetworkReply::NetworkError(error)));
     const QByteArray bytes = std::exchange(m_received, {});
-    DecodedPage page = decodePage(bytes, reply->rawHeader("Content-Type"));
+    DecodedPage page = decodePage(bytes, reply->contentType());
     setDocument(
         {reply->url(), bytes, std::move(page.charset), std::move(page.text), Source::Loader});
     announceDocument();

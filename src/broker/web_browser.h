@@ -4,25 +4,21 @@
 
 #include "core/ombra_error.h"
 
+#include "broker/network_session.h"
+
 #include <QByteArray>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QObject>
-#include <QPointer>
 #include <QRect>
-#include <QSslConfiguration>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
-
-class QNetworkReply;
 
 namespace ombra {
 
-class SessionCookieJar;
-
-// The embedded browser control. It loads the broker's pages with Qt Network into one in-memory
-// cookie jar, decodes them and serves their body markup the way the old engine wrote it. Its
+// The embedded browser control. It loads the broker's pages with the network session (Qt
+// Network and one in-memory cookie jar, loaded with the first page asked for), decodes them
+// and serves their body markup the way the old engine wrote it. Its
 // place in the main window (visible, in front, where) is state that the browser area follows;
 // the page view, once one exists, shows its document and hands back the documents it loads.
 class WebBrowser final : public QObject {
@@ -38,10 +34,12 @@ public:
     explicit WebBrowser(QObject* parent = nullptr);
     ~WebBrowser() override;
 
-    // Authorities trusted besides the system's; a certificate that none of them vouches for is
-    // refused and nothing is sent over its connection.
-    void setExtraAuthorities(const QList<QSslCertificate>& authorities);
-    const QSslConfiguration& tlsConfiguration() const { return m_tls; }
+    // The authorities in a PEM file are trusted besides the system's (see NetworkSession); false
+    // when the file holds none.
+    bool trustAuthoritiesIn(const QString& pemPath);
+    // The network session, loaded the first time it is asked for; empty when its module cannot
+    // be loaded.
+    NetworkSession* network();
 
     // Empty post data gives a GET; any other a POST of it, with the headers ("Name: value" lines
     // ended by CR LF). Flags and target frame mean nothing to a page without frames. The earlier
@@ -65,8 +63,6 @@ public:
     Source documentSource() const { return m_document.source; }
     // Changes with every new document.
     quint64 documentSerial() const { return m_document.serial; }
-
-    SessionCookieJar& cookieJar() const { return *m_cookieJar; }
 
     // The navigations the page view makes itself (a link, a form the user sends) are this
     // control's too: they abandon the loader's, and their documents become the current one.
@@ -109,20 +105,18 @@ private:
     void abandonNavigation();
     void fail(const ErrorState& error);
     // Takes what has arrived; false, with the navigation given up, once it is over the limit.
-    bool take(QNetworkReply* reply);
+    bool take(NetworkReply& reply);
     void follow(const QUrl& target, int status);
-    void finished(QNetworkReply* reply);
+    void finished();
     void setDocument(Document document);
     void announceDocument();
 
-    QNetworkAccessManager m_network;
-    SessionCookieJar* m_cookieJar;
-    QSslConfiguration m_tls;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<NetworkSession> m_network;
+    bool m_networkLoaded = false;
+    std::unique_ptr<NetworkReply> m_reply;
     // The navigation under way: what is sent (again, for a GET that the server cut off before
     // its answer, or to where a redirect leads) and what has arrived.
-    QNetworkRequest m_request;
-    QByteArray m_postData;
+    NetworkRequest m_request;
     bool m_resent = false;
     int m_redirects = 0;
     QByteArray m_received;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker/broker_fixture.h"
-#include "broker/session_cookie_jar.h"
 #include "ui/main/browser_area.h"
 #include "ui/main/page_view.h"
 #include "ui/main/page_view_module.h"

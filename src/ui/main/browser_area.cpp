@@ -87,7 +87,7 @@ void BrowserArea::showPageIfExposed()
     if (!exposed() || m_pageViewFailed)
         return;
     if (!m_pageView) {
-        m_pageView = m_module.create(m_host, this);
+        m_pageView = m_host.hasNetwork() ? m_module.create(m_host, this) : nullptr;
         if (!m_pageView) {
             m_pageViewFailed = true;
             Trace_Error(

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "ui/main/page_view_browser_host.h"
 
-#include "broker/session_cookie_jar.h"
 #include "broker/web_browser.h"
 #include "ui/main/page_view.h"
 
@@ -14,10 +13,20 @@ BrowserPageHost::BrowserPageHost(WebBrowser& browser)
     : m_browser(browser)
 {}
 
+bool BrowserPageHost::hasNetwork() const
+{
+    return m_browser.network();
+}
+
+NetworkSession& BrowserPageHost::network() const
+{
+    return *m_browser.network();
+}
+
 void BrowserPageHost::attach(PageView& view)
 {
-    QObject::connect(&m_browser.cookieJar(), &SessionCookieJar::cookieChanged, &view,
-                     [&view](const QNetworkCookie& cookie) { view.jarCookieChanged(cookie); });
+    network().onCookieChanged(
+        &view, [&view](const QNetworkCookie& cookie) { view.jarCookieChanged(cookie); });
     QObject::connect(&m_browser, &WebBrowser::navigationStarted, &view,
                      [&view] { view.controlNavigationStarted(); });
 }
@@ -30,22 +39,22 @@ PageViewHost::Document BrowserPageHost::currentDocument() const
 
 QList<QNetworkCookie> BrowserPageHost::cookies() const
 {
-    return m_browser.cookieJar().cookies();
+    return network().cookies();
 }
 
 void BrowserPageHost::engineCookieAdded(const QNetworkCookie& cookie)
 {
-    m_browser.cookieJar().insertCookie(cookie);
+    network().insertCookie(cookie);
 }
 
 void BrowserPageHost::engineCookieRemoved(const QNetworkCookie& cookie)
 {
-    m_browser.cookieJar().deleteCookie(cookie);
+    network().deleteCookie(cookie);
 }
 
 QSslConfiguration BrowserPageHost::tlsConfiguration() const
 {
-    return m_browser.tlsConfiguration();
+    return network().tlsConfiguration();
 }
 
 void BrowserPageHost::viewNavigationStarted()

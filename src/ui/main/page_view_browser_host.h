@@ -6,6 +6,7 @@
 
 namespace ombra {
 
+class NetworkSession;
 class PageView;
 class WebBrowser;
 
@@ -14,6 +15,9 @@ class WebBrowser;
 class BrowserPageHost final : public PageViewHost {
 public:
     explicit BrowserPageHost(WebBrowser& browser);
+
+    // The jar and the authorities are the network session's: a view is made only with one.
+    bool hasNetwork() const;
 
     // Tells view, for as long as it lives, of the jar's changes and of the control's own
     // navigations.
@@ -29,6 +33,8 @@ public:
     void viewNavigationFailed() override;
 
 private:
+    NetworkSession& network() const;
+
     WebBrowser& m_browser;
 };
 

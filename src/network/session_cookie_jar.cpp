@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
-#include "broker/session_cookie_jar.h"
+#include "network/session_cookie_jar.h"
 
 namespace ombra {
 

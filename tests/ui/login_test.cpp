@@ -182,7 +182,10 @@ TEST_F(SecretLoginTest, AFastTopPageLogsInWithOnePostAndTheNextStartIsReady)
     writeGeneral(u"OutPutText"_s, u"1"_s);
     writeGeneral(u"Debug"_s, u"1"_s);
     DiagnosticCapture diagnostics;
-    start();
+    // A clock that stands still: the top page always comes "within a second", however slow
+    // the machine running the test.
+    TestClock still;
+    start(still);
     form1().btnMain->setEnabled(false);
     logIn(u"trader7"_s, u"s3cretPw"_s);
 

@@ -248,6 +248,8 @@ TEST_F(QuoteRequestsTest, AnAlarmMarksTheQuoteAndFlashesThreeTimes)
     search(u"7203"_s);
     EXPECT_TRUE(text1().startsWith(u"★"_s)) << qPrintable(text1());
     EXPECT_TRUE(state().AlarmFlag);
+    // The flashes are counted by hand: the window's own timer must not take one meanwhile.
+    form().Timer2.stop();
     KeysAndTimers& timers = form().keys();
     for (int flash = 1; flash <= 3; ++flash) {
         EXPECT_TRUE(state().AlarmFlag) << flash;
@@ -261,6 +263,7 @@ TEST_F(QuoteRequestsTest, AnAlarmMarksTheQuoteAndFlashesThreeTimes)
 TEST_F(QuoteRequestsTest, AnAlarmStoppedEarlyLeavesItsFlashesToTheNext)
 {
     startWith();
+    form().Timer2.stop(); // the flashes are counted by hand
     KeysAndTimers& timers = form().keys();
     state().AlarmFlag = true;
     timers.Timer2_Timer();

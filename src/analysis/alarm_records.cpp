@@ -46,6 +46,17 @@ void AlarmRecords::write(qint32 code, const QString& record)
     m_written = true;
 }
 
+std::optional<std::vector<StoredAlarmRecord>> readAllAlarmRecords(const QString& iniPath)
+{
+    const std::optional<ProfileFile> file = ProfileFile::load(iniPath);
+    if (!file)
+        return std::nullopt;
+    std::vector<StoredAlarmRecord> records;
+    for (const QString& key : file->keys(section()))
+        records.push_back({key, file->value(section(), key)});
+    return records;
+}
+
 void AlarmRecords::save()
 {
     // The file is replaced atomically, and not at all when every record was already there.

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace ombra {
 
@@ -33,5 +34,15 @@ private:
     bool m_loaded = false;
     bool m_written = false;
 };
+
+// A record of the section as the file holds it: its key, normally a stock code, and its value.
+struct StoredAlarmRecord final {
+    QString key;
+    QString value;
+};
+
+// Every record of the section "Alerm" in the file's order, read with the rules of single
+// records; nothing when the file cannot be read.
+std::optional<std::vector<StoredAlarmRecord>> readAllAlarmRecords(const QString& iniPath);
 
 } // namespace ombra

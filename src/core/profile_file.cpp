@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -147,6 +148,19 @@ bool sameName(QByteArrayView a, QByteArrayView b)
             return false;
     }
     return true;
+}
+
+// A name as sameName() compares it, for looking names up in a set.
+QByteArray foldedName(QByteArrayView name)
+{
+    QByteArray folded(name.data(), name.size());
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        if (isCodePage932LeadByte(static_cast<unsigned char>(folded[i])))
+            ++i; // the second byte stays as it is
+        else
+            folded[i] = foldedAscii(folded[i]);
+    }
+    return folded;
 }
 
 QByteArrayView withoutQuotes(QByteArrayView value)
@@ -398,6 +412,27 @@ QString ProfileFile::value(const QString& section, const QString& key) const
     while (blanks < text.size() && text[blanks] == u' ')
         ++blanks;
     return text.mid(blanks);
+}
+
+QStringList ProfileFile::keys(const QString& section) const
+{
+    const Lookup found = find(section, QString());
+    QStringList names;
+    if (found.section < 0)
+        return names;
+    QSet<QByteArray> seen;
+    const QByteArrayView file = m_bytes;
+    for (auto line = m_lines.begin() + found.section + 1;
+         line != m_lines.end() && line->kind != Line::Section; ++line) {
+        if (line->kind != Line::Key)
+            continue;
+        const QByteArrayView name = file.sliced(line->nameBegin, line->nameEnd - line->nameBegin);
+        if (const QByteArray folded = foldedName(name); !seen.contains(folded)) {
+            seen.insert(folded);
+            names << fromCodePage932(name);
+        }
+    }
+    return names;
 }
 
 void ProfileFile::setValue(const QString& section, const QString& key, const QString& value)

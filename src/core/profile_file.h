@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     static std::optional<ProfileFile> load(const QString& path);
 
     QString value(const QString& section, const QString& key) const;
+    // The names of the keys in the first section of that name, in the file's order, each once
+    // (the first of duplicates is the one value() reads).
+    QStringList keys(const QString& section) const;
     void setValue(const QString& section, const QString& key, const QString& value);
     // Replaces the file atomically; false when it cannot be written (it then stays as it was).
     bool save();

@@ -230,3 +230,27 @@ TEST_F(ProfileFileTest, AMissingFolderIsNotCreated)
                                  QStringLiteral("1")));
     EXPECT_FALSE(QFileInfo::exists(inMissing));
 }
+
+TEST_F(ProfileFileTest, ListsASectionsKeysOnceEachInTheFilesOrder)
+{
+    // "ア" and "ャ" differ only in a second byte that reads as "A" or "a".
+    write(cp932(QStringLiteral("[Alerm]\r\n"
+                               "5678=a\r\n"
+                               "; 9999=comment\r\n"
+                               " 1234 =b\r\n"
+                               "Key=c\r\n"
+                               "KEY=duplicate\r\n"
+                               "ア=d\r\n"
+                               "ャ=e\r\n"
+                               "no equals sign\r\n"
+                               "[General]\r\n"
+                               "RefTime=1000\r\n"
+                               "[alerm]\r\n"
+                               "4321=from the duplicate section\r\n")));
+    const std::optional<ProfileFile> profile = ProfileFile::load(path());
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->keys(QStringLiteral("ALERM")),
+              QStringList({QStringLiteral("5678"), QStringLiteral("1234"), QStringLiteral("Key"),
+                           QStringLiteral("ア"), QStringLiteral("ャ")}));
+    EXPECT_TRUE(profile->keys(QStringLiteral("User")).isEmpty());
+}

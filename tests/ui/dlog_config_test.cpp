@@ -61,6 +61,8 @@ TEST_F(SettingsDialogTest, EveryControlSitsInsideItsFrameWithItsCaption)
         {u"txtConfig(0)", 1, u""},
         {u"LabConfig(9)", 1, u"不透明度"},
         {u"sld不透明度", 1, u""},
+        {u"ck場中のみ更新", 1, u"場中のみ更新"},
+        {u"ck失敗時延長", 1, u"失敗時は間隔延長"},
         {u"LabConfig(4)", 2, u"フォント"},
         {u"cbEフォントカラー", 2, u""},
         {u"cbEフォントサイズ", 2, u""},

@@ -43,8 +43,8 @@ void ConfigApply::trackChanges()
 {
     // Changes made by the program count as the user's: loading ends by clearing the mark.
     for (QCheckBox* box : {m_dialog.ck自動更新, m_dialog.ck手前表示, m_dialog.ck検索銘柄並替,
-                           m_dialog.ck場中のみ更新, m_dialog.ck銘柄名非表示, m_dialog.ckAlerm[0],
-                           m_dialog.ckAlerm[1], m_dialog.ckAlerm[2]})
+                           m_dialog.ck場中のみ更新, m_dialog.ck失敗時延長, m_dialog.ck銘柄名非表示,
+                           m_dialog.ckAlerm[0], m_dialog.ckAlerm[1], m_dialog.ckAlerm[2]})
         connect(box, &QCheckBox::stateChanged, this, &ConfigApply::markChange);
     for (QComboBox* box :
          {m_dialog.cb更新間隔, m_dialog.cbフォントカラー, m_dialog.cbフォントサイズ,

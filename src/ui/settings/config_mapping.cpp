@@ -78,6 +78,10 @@ const CheckBinding Checks[] = {
      [](const DlogConfig& d) {
          return d.ck場中のみ更新;
      }},
+    {BackOff,
+     [](const DlogConfig& d) {
+         return d.ck失敗時延長;
+     }},
 };
 
 const ChoiceBinding Choices[] = {

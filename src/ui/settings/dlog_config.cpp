@@ -9,6 +9,7 @@
 #include "core/trace.h"
 #include "ui/main/form1.h"
 #include "ui/mini/form2.h"
+#include "ui/settings/alarm_overview.h"
 #include "ui/settings/alarm_rows.h"
 #include "ui/settings/config_apply.h"
 #include "ui/settings/config_mapping.h"
@@ -35,7 +36,10 @@ using enum SettingKey;
 
 constexpr int AlarmTab = 3;
 // The window's outer size; the fixed dialog border takes 90 twips across and 390 down.
-constexpr QSize OuterSize(4305, 3165);
+constexpr QSize OuterSize(4305, 3645);
+// The frames' height: one row more than the three of the old layout, for the refresh choices
+// below the opacity slider.
+constexpr int FrameHeight = 2055;
 constexpr QSize BorderSize(90, 390);
 
 const QString Typeface = QStringLiteral("ＭＳ Ｐゴシック");
@@ -113,13 +117,13 @@ DlogConfig::DlogConfig(DlogConfigContext context)
     for (const char16_t* caption : {u"基本", u"拡張", u"ｴﾃﾞｨﾀ", u"ｱﾗｰﾑ", u"ﾘｽﾄ"})
         TabStrip->addTab(QString::fromUtf16(caption));
     // The strip's page, on which the frames and the two buttons lie.
-    auto* page = place<QFrame>(this, QStringLiteral("TabPage"), {120, 405, 3975, 2250});
+    auto* page = place<QFrame>(this, QStringLiteral("TabPage"), {120, 405, 3975, 2730});
     page->setFrameShape(QFrame::StyledPanel);
     page->lower();
 
     for (int i = 0; i < 5; ++i) {
-        frmTabStrip[i] =
-            place<QFrame>(this, QStringLiteral("frmTabStrip(%1)").arg(i), {240, 420, 3675, 1575});
+        frmTabStrip[i] = place<QFrame>(this, QStringLiteral("frmTabStrip(%1)").arg(i),
+                                       {240, 420, 3675, FrameHeight});
         frmTabStrip[i]->setFont(QFont(Typeface, 9));
         frmTabStrip[i]->setAutoFillBackground(true);
     }
@@ -130,8 +134,8 @@ DlogConfig::DlogConfig(DlogConfigContext context)
     buildListTab(frmTabStrip[4]);
 
     btn適用 =
-        button(this, QStringLiteral("btn適用"), {1440, 2100, 1215, 375}, QStringLiteral("適用"));
-    btn閉じる = button(this, QStringLiteral("btn閉じる"), {2700, 2100, 1215, 375},
+        button(this, QStringLiteral("btn適用"), {1440, 2580, 1215, 375}, QStringLiteral("適用"));
+    btn閉じる = button(this, QStringLiteral("btn閉じる"), {2700, 2580, 1215, 375},
                        QStringLiteral("閉じる"));
 
     m_alarmRows = std::make_unique<AlarmRows>(*this);
@@ -162,11 +166,6 @@ void DlogConfig::buildBasicTab(QFrame* frame)
     ck手前表示->setToolTip(QStringLiteral("常に手前に表示"));
     ck検索銘柄並替 = checkBox(frame, QStringLiteral("ck検索銘柄並替"), {300, 1140, 3315, 195},
                               QStringLiteral("検索した銘柄をリストの先頭に移動"));
-    // Auto refresh only while the exchange trades: beside the other window choices, in the
-    // tab's one free place.
-    ck場中のみ更新 = checkBox(frame, QStringLiteral("ck場中のみ更新"), {2040, 720, 1575, 195},
-                              QStringLiteral("場中のみ更新"));
-    ck場中のみ更新->setToolTip(QStringLiteral("取引時間の外では自動更新を休む"));
 }
 
 void DlogConfig::buildExtendedTab(QFrame* frame)
@@ -187,6 +186,13 @@ void DlogConfig::buildExtendedTab(QFrame* frame)
     sld不透明度->setOrientation(Qt::Horizontal);
     sld不透明度->setTickPosition(QSlider::TicksBelow);
     sld不透明度->setRange(15, 255);
+    // How auto refresh treats the exchange's hours and a failing broker.
+    ck場中のみ更新 = checkBox(frame, QStringLiteral("ck場中のみ更新"), {180, 1620, 1575, 195},
+                              QStringLiteral("場中のみ更新"));
+    ck場中のみ更新->setToolTip(QStringLiteral("取引時間の外では自動更新を休む"));
+    ck失敗時延長 = checkBox(frame, QStringLiteral("ck失敗時延長"), {1740, 1620, 1800, 195},
+                            QStringLiteral("失敗時は間隔延長"));
+    ck失敗時延長->setToolTip(QStringLiteral("応答なしやエラーが続くと自動更新の間隔を延ばす"));
 }
 
 void DlogConfig::buildEditorTab(QFrame* frame)
@@ -246,6 +252,11 @@ void DlogConfig::buildAlarmTab(QFrame* frame)
         LabAlerm[i] = label(frame, QStringLiteral("LabAlerm(%1)").arg(i), row.afterPlace,
                             QString::fromUtf16(row.after), Qt::AlignLeft);
     }
+    // The list of every stock's alarms is where a code can be chosen, so it stays usable while
+    // the rows are greyed: it lies over the frame, not in it, and shows with the tab.
+    btn一覧 =
+        button(this, QStringLiteral("btn一覧"), {3120, 1980, 555, 315}, QStringLiteral("一覧"));
+    connect(btn一覧, &QPushButton::clicked, this, [this] { AlarmOverview::showFor(*this); });
 }
 
 void DlogConfig::buildListTab(QFrame* frame)
@@ -280,6 +291,8 @@ void DlogConfig::bringToFront(int frame)
     for (int i = 0; i < 5; ++i)
         frmTabStrip[i]->setVisible(i == frame);
     frmTabStrip[frame]->raise();
+    btn一覧->setVisible(frame == AlarmTab);
+    btn一覧->raise();
 }
 
 void DlogConfig::ensureLoaded()
@@ -305,7 +318,7 @@ void DlogConfig::Init_Form()
 {
     trapped(m_context.settings, u"Init_Form", [&] {
         for (QFrame* frame : frmTabStrip) {
-            frame->setGeometry(twips::toPixels(QRect(240, 420, 3725, 1575)));
+            frame->setGeometry(twips::toPixels(QRect(240, 420, 3725, FrameHeight)));
             frame->setFrameStyle(QFrame::Box | QFrame::Sunken); // a single etched line
             frame->setEnabled(false);
         }

@@ -75,13 +75,14 @@ public:
     QComboBox* cb更新間隔 = nullptr;
     QCheckBox* ck手前表示 = nullptr;
     QCheckBox* ck検索銘柄並替 = nullptr;
-    QCheckBox* ck場中のみ更新 = nullptr; // MarketHours
     // 拡張
     QComboBox* cbフォントカラー = nullptr;
     QComboBox* cbフォントサイズ = nullptr;
     QPushButton* btn並替 = nullptr;
     std::array<QLineEdit*, 2> txtConfig{};
     QSlider* sld不透明度 = nullptr;
+    QCheckBox* ck場中のみ更新 = nullptr; // MarketHours
+    QCheckBox* ck失敗時延長 = nullptr;   // BackOff
     // ｴﾃﾞｨﾀ
     QComboBox* cbEフォントカラー = nullptr;
     QComboBox* cbEフォントサイズ = nullptr;
@@ -92,6 +93,7 @@ public:
     std::array<QLineEdit*, 3> txtAlerm{};
     std::array<UpDownControl*, 3> UpDown{};
     std::array<QLabel*, 3> LabAlerm{};
+    QPushButton* btn一覧 = nullptr; // the overview of every stock's alarms
     // ﾘｽﾄ
     QPushButton* btnリスト取得 = nullptr;
     QComboBox* cbリスト1 = nullptr;

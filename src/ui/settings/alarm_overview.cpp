@@ -152,6 +152,7 @@ AlarmOverview::AlarmOverview(DlogConfig& dialog)
                                         QStringLiteral("出来高"), QStringLiteral("以上"),
                                         QStringLiteral("以下")});
     m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -190,14 +191,17 @@ void AlarmOverview::refresh()
     else
         m_status->setText(QStringLiteral("%1件").arg(m_rows.size()));
 
-    // As wide as the columns need, as tall as a dozen rows.
+    // As wide as the columns need, as tall as up to a dozen rows; more rows scroll.
+    constexpr int ShownRows = 12;
     m_table->resizeColumnsToContents();
-    int width = m_table->frameWidth() * 2 + m_table->verticalScrollBar()->sizeHint().width();
+    int width = m_table->frameWidth() * 2;
+    if (m_rows.size() > ShownRows)
+        width += m_table->verticalScrollBar()->sizeHint().width();
     for (int column = 0; column < m_table->columnCount(); ++column)
         width += m_table->columnWidth(column);
     const int rowHeight = m_table->verticalHeader()->defaultSectionSize();
     const int height = m_table->horizontalHeader()->sizeHint().height() +
-                       rowHeight * std::clamp(int(m_rows.size()), 3, 12) +
+                       rowHeight * std::clamp(int(m_rows.size()), 3, ShownRows) +
                        m_table->frameWidth() * 2;
     m_table->setMinimumSize(width, height);
     adjustSize();

@@ -152,7 +152,6 @@ AlarmOverview::AlarmOverview(DlogConfig& dialog)
                                         QStringLiteral("出来高"), QStringLiteral("以上"),
                                         QStringLiteral("以下")});
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -330,6 +330,7 @@ void Form2::btnメインウィンドウ表示_Click()
     moveMainWindowHere();
     clearStartMinimised(*m_main);
     m_main->showNormal();
+    m_main->activateWindow(); // shown, it is the active window, as the mini window was
 }
 
 void Form2::moveMainWindowHere()

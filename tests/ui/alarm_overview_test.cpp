@@ -156,3 +156,13 @@ TEST_F(AlarmOverviewTest, SaysSoWhenNothingIsOnOrTheFileCannotBeRead)
     EXPECT_EQ(openOverview().table().rowCount(), 0);
     ASSERT_TRUE(QDir().rmdir(iniPath()));
 }
+
+TEST_F(AlarmOverviewTest, GoesWithTheSettingsDialogIntoTheEditorView)
+{
+    start(Records);
+    open();
+    AlarmOverview& overview = openOverview();
+    form1().Change_Editer();
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_FALSE(overview.isVisible());
+}

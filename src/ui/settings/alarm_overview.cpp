@@ -8,6 +8,7 @@
 #include "ui/settings/dlog_config.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -172,6 +173,15 @@ AlarmOverview::AlarmOverview(DlogConfig& dialog)
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_table);
     layout->addLayout(bottom);
+    // A window of its own, which hiding its parent would leave on the screen.
+    dialog.installEventFilter(this);
+}
+
+bool AlarmOverview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_dialog && event->type() == QEvent::Hide)
+        hide();
+    return false;
 }
 
 void AlarmOverview::refresh()

@@ -39,7 +39,8 @@ std::vector<AlarmOverviewRow> alarmOverviewRows(const std::vector<StoredAlarmRec
 
 // A small list over the settings dialog of every stock with an alarm switched on, read afresh
 // from the settings file at each opening. Activating a row (a double click, Enter) puts its
-// code into the main window's code box and its record into the alarm tab.
+// code into the main window's code box and its record into the alarm tab. It goes with the
+// settings dialog when that is hidden, as when the main window turns into the editor.
 class AlarmOverview final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AlarmOverview)
@@ -50,6 +51,9 @@ public:
     const std::vector<AlarmOverviewRow>& rows() const { return m_rows; }
     QTableWidget& table() const { return *m_table; }
     QLabel& status() const { return *m_status; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit AlarmOverview(DlogConfig& dialog);

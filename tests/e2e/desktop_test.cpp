@@ -4,10 +4,7 @@
 // The real program on a virtual desktop against the demo broker, worked only through its
 // windows with the platform's keys and clicks, checked by its settings file and by the requests
 // the broker saw.
-#include "broker_process.h"
-#include "polling.h"
-#include "program_process.h"
-#include "virtual_desktop.h"
+#include "program_on_desktop.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,50 +13,7 @@
 namespace e2e {
 namespace {
 
-const QString MainTitle = QStringLiteral("^無題$");
-
-class DesktopTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(desktop.error().isEmpty()) << desktop.error().toStdString();
-        ASSERT_TRUE(broker.isListening());
-        program.writeSettings(QStringLiteral("[General]\r\nBrokerHost=%1\r\nBrokerCA=%2\r\n")
-                                  .arg(broker.address(), QStringLiteral(OMBRA_BROKER_SIM_CA)));
-    }
-
-    // Starts the program and waits for its main window.
-    QString startProgram()
-    {
-        if (!program.start())
-            return {};
-        return desktop.waitForWindow(program.pid(), MainTitle, 60s).value_or(QString());
-    }
-
-    // Closes the main window with the window manager's close command, as its close box does.
-    // A key the window manager took before the window had the focus is pressed again.
-    bool closeWithCloseBox(const QString& window)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (desktop.isShown(window) && !desktop.keys(window, {QStringLiteral("alt+F4")}))
-                continue;
-            if (program.waitForExit(attempt < 2 ? 10s : 30s))
-                return program.exitedCleanly();
-        }
-        return false;
-    }
-
-    // What the main window's text area shows, read through the clipboard.
-    QString mainText(const QString& window)
-    {
-        const QRect area = desktop.geometry(window);
-        return desktop.copyText(window, {area.width() / 2, area.height() / 2}).value_or(QString());
-    }
-
-    VirtualDesktop desktop;
-    BrokerProcess broker;
-    ProgramProcess program{desktop};
-};
+using DesktopTest = ProgramOnDesktop;
 
 // Every key a first run saves, with the defaults the window put in place of missing ones; the
 // broker keys are kept as the user wrote them.
@@ -104,11 +58,11 @@ void expectFirstRunSettings(const SettingsMap& saved)
 
 TEST_F(DesktopTest, FirstRunSavesEverySettingAndASecondRunKeepsThemUnchanged)
 {
-    const QString main = startProgram();
+    startProgram();
     ASSERT_FALSE(main.isEmpty()) << "no main window titled 無題\n"
                                  << program.output().toStdString();
-    EXPECT_EQ(mainText(main), QStringLiteral("about:blank\n"));
-    ASSERT_TRUE(closeWithCloseBox(main)) << program.output().toStdString();
+    EXPECT_EQ(mainText(), QStringLiteral("about:blank\n"));
+    ASSERT_TRUE(closeWithCloseBox()) << program.output().toStdString();
     const SettingsMap first = program.settings();
     expectFirstRunSettings(first);
     EXPECT_EQ(first.value(QStringLiteral("General/BrokerHost")), broker.address());
@@ -117,9 +71,8 @@ TEST_F(DesktopTest, FirstRunSavesEverySettingAndASecondRunKeepsThemUnchanged)
 
     // Nothing is lost or drifts from one run to the next: the window reopens where it was.
     const QByteArray firstBytes = program.settingsBytes();
-    const QString again = startProgram();
-    ASSERT_FALSE(again.isEmpty());
-    ASSERT_TRUE(closeWithCloseBox(again));
+    ASSERT_FALSE(startProgram().isEmpty());
+    ASSERT_TRUE(closeWithCloseBox());
     EXPECT_EQ(program.settingsBytes(), firstBytes);
 }
 
@@ -130,9 +83,9 @@ TEST_F(DesktopTest, AReadOnlySettingsFolderIsLeftAsItWasAndTheProgramStillEnds)
     const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(program.settingsPath(), readOnly));
     ASSERT_TRUE(QFile::setPermissions(folder, readOnly | QFile::ExeOwner));
-    const QString main = startProgram();
+    startProgram();
     ASSERT_FALSE(main.isEmpty());
-    const bool closed = closeWithCloseBox(main);
+    const bool closed = closeWithCloseBox();
     QFile::setPermissions(folder, readOnly | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(closed);
     EXPECT_EQ(program.settingsBytes(), before);

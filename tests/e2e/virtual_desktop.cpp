@@ -4,6 +4,9 @@
 
 #include "polling.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+
 namespace e2e {
 
 namespace {
@@ -17,11 +20,6 @@ void stop(QProcess& process)
         process.kill();
         process.waitForFinished(5000);
     }
-}
-
-QString mouse(QPoint point)
-{
-    return QString::number(point.x()) + u' ' + QString::number(point.y());
 }
 
 } // namespace
@@ -63,6 +61,11 @@ VirtualDesktop::VirtualDesktop()
         });
     if (!managed)
         m_error = QStringLiteral("openbox does not manage the display (scripts/setup installs it)");
+    // "xwininfo: Window id: 0x50b (the root window) ..."
+    const QString root =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-int")})
+            .value_or(QString());
+    m_root = root.section(QStringLiteral("Window id: "), 1).section(u' ', 0, 0);
 }
 
 VirtualDesktop::~VirtualDesktop()
@@ -76,6 +79,8 @@ QProcessEnvironment VirtualDesktop::environment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The tools print window names and the clipboard in UTF-8.
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     return environment;
 }
@@ -102,7 +107,31 @@ QStringList VirtualDesktop::windows(qint64 pid, const QString& title) const
         run(QStringLiteral("xdotool"),
             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
              QString::number(pid), QStringLiteral("--name"), title});
-    return found ? found->split(u'\n', Qt::SkipEmptyParts) : QStringList();
+    if (!found)
+        return {};
+    // xdotool matches a window whose name it cannot convert against the last name it read, so
+    // each one is checked again by its UTF-8 name; the root window it may list is no window of
+    // the process.
+    const QRegularExpression pattern(title);
+    QStringList windows;
+    for (const QString& window : found->split(u'\n', Qt::SkipEmptyParts)) {
+        if (window != m_root && pattern.match(name(window)).hasMatch())
+            windows << window;
+    }
+    return windows;
+}
+
+QString VirtualDesktop::name(const QString& window) const
+{
+    // _NET_WM_NAME = "..."
+    const QString line =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("-notype"),
+                                      QStringLiteral("_NET_WM_NAME")})
+            .value_or(QString())
+            .trimmed();
+    const qsizetype open = line.indexOf(u'"');
+    return open < 0 || !line.endsWith(u'"') ? QString()
+                                            : line.mid(open + 1, line.size() - open - 2);
 }
 
 std::optional<QString> VirtualDesktop::waitForWindow(qint64 pid, const QString& title,
@@ -141,34 +170,49 @@ QRect VirtualDesktop::geometry(const QString& window) const
     return rect;
 }
 
+bool VirtualDesktop::activate(const QString& window) const
+{
+    // Asked only when needed: a frameless tool window is never made the active one this way,
+    // but a click gives it the focus.
+    const auto active = run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+    if (active && active->trimmed() == window)
+        return true;
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window})
+        .has_value();
+}
+
 bool VirtualDesktop::keys(const QString& window, const QStringList& keys) const
 {
-    return run(QStringLiteral("xdotool"),
-               QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                           QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+    return activate(window) &&
+           run(QStringLiteral("xdotool"),
+               QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
                            QStringLiteral("--delay"), QStringLiteral("60")} +
                    keys)
-        .has_value();
+               .has_value();
 }
 
 bool VirtualDesktop::type(const QString& window, const QString& text) const
 {
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text})
-        .has_value();
+    return activate(window) &&
+           run(QStringLiteral("xdotool"),
+               {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text})
+               .has_value();
 }
 
 bool VirtualDesktop::click(const QString& window, QPoint point, int count) const
 {
-    const QStringList move = {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                              QStringLiteral("--window"), window};
+    // Clicks apart by more than the double-click time, or two would make one double-click.
+    if (m_lastClick.isValid()) {
+        waitUntil(1s, [&] { return m_lastClick.elapsed() > 700; });
+    }
+    const auto restart = qScopeGuard([&] { m_lastClick.start(); });
+    // No --sync on the move: it waits for motion, which never comes when the pointer is there.
     return run(QStringLiteral("xdotool"),
-               QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync"), window} +
-                   move + mouse(point).split(u' ') +
-                   QStringList{QStringLiteral("click"), QStringLiteral("--repeat"),
-                               QString::number(count), QStringLiteral("--delay"),
-                               QStringLiteral("80"), QStringLiteral("1")})
+               {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
+                QStringLiteral("--repeat"), QString::number(count), QStringLiteral("--delay"),
+                QStringLiteral("80"), QStringLiteral("1")})
         .has_value();
 }
 

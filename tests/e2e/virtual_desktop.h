@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -35,18 +36,23 @@ public:
 
     // The shown windows of a process whose title matches the regular expression.
     QStringList windows(qint64 pid, const QString& title) const;
-    // Waits for one such window to show.
+    // Waits for one such window to show and to keep its place.
     std::optional<QString> waitForWindow(qint64 pid, const QString& title,
                                          std::chrono::milliseconds timeout) const;
     bool isShown(const QString& window) const;
+    // The window's title.
+    QString name(const QString& window) const;
     // The inner area of a window on the screen.
     QRect geometry(const QString& window) const;
 
+    // Makes the window the active one, unless it is already.
+    bool activate(const QString& window) const;
     // Makes the window the active one and sends it keys in xdotool's names ("F1", "alt+F4").
     bool keys(const QString& window, const QStringList& keys) const;
     // Types text into the active control of the window.
     bool type(const QString& window, const QString& text) const;
-    // Clicks with the left button at a point inside the window, once or several times.
+    // Clicks with the left button at a point inside the window, once or several times; the
+    // window manager gives the window the focus.
     bool click(const QString& window, QPoint point, int count = 1) const;
     // Selects all of the text in the control at the point, copies it and reads the clipboard.
     std::optional<QString> copyText(const QString& window, QPoint point) const;
@@ -56,9 +62,11 @@ public:
 private:
     QString clipboardStamp() const;
 
+    mutable QElapsedTimer m_lastClick;
     QProcess m_server;
     QProcess m_windowManager;
     QString m_display;
+    QString m_root;
     QString m_error;
 };
 

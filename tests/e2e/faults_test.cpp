@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+//
+// A hostile network, met through the windows: after each fault the program still answers the
+// next search and its close box still saves every setting.
+#include "program_on_desktop.h"
+
+#include <QFile>
+
+namespace e2e {
+namespace {
+
+const QString Toyota = QStringLiteral("トヨタ自動車");
+const QString Sony = QStringLiteral("ソニーグループ");
+
+// Logged in and showing a stock, as a fault finds the user.
+class Faults : public ProgramOnDesktop {
+protected:
+    using ProgramOnDesktop::ProgramOnDesktop;
+
+    void loggedInWithAStock()
+    {
+        ASSERT_FALSE(startProgram().isEmpty());
+        ASSERT_TRUE(logIn());
+        ASSERT_TRUE(searchCode(QStringLiteral("7203")));
+        ASSERT_TRUE(waitForTextContaining(Toyota, 20s));
+    }
+
+    // The next search shows its stock, and the close box saves both codes.
+    void stillAnswersAndKeepsEverything()
+    {
+        ASSERT_TRUE(searchCode(QStringLiteral("6758")));
+        QString text;
+        EXPECT_TRUE(waitForTextContaining(Sony, 30s, &text)) << text.toStdString();
+        ASSERT_TRUE(closeWithCloseBox());
+        const QStringList codes =
+            program.settings().value(QStringLiteral("General/Stock")).split(u' ');
+        EXPECT_TRUE(codes.contains(QStringLiteral("7203")) &&
+                    codes.contains(QStringLiteral("6758")))
+            << codes.join(u' ').toStdString();
+    }
+};
+
+struct BrokerFault {
+    const char* name;
+    const char* action;
+};
+
+class BrokerFaults : public Faults, public ::testing::WithParamInterface<BrokerFault> {};
+
+// The search page misbehaves once; the search after it is answered.
+TEST_P(BrokerFaults, TheProgramAnswersTheNextSearch)
+{
+    loggedInWithAStock();
+    const qsizetype before = broker.requests().size();
+    ASSERT_TRUE(broker.control(QStringLiteral("fault?path=/bsite/price/searchStock.do&action=") +
+                               QString::fromLatin1(GetParam().action)));
+    ASSERT_TRUE(searchCode(QStringLiteral("9984")));
+    // The wait gives up after 15 seconds at the most.
+    ASSERT_TRUE(waitUntil(20s, [&] { return broker.requests().size() > before; }));
+    QString shown;
+    waitUntil(20s, [&] { return !(shown = mainText()).contains(Toyota); });
+    std::cout << GetParam().name << ": the text box shows \"" << shown.toStdString() << "\"\n";
+    ASSERT_TRUE(
+        broker.control(QStringLiteral("fault?path=/bsite/price/searchStock.do&action=none")));
+    stillAnswersAndKeepsEverything();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokerFaults,
+                         ::testing::Values(BrokerFault{"Hang", "hang"},
+                                           BrokerFault{"ResetMidPage", "reset"},
+                                           BrokerFault{"ServerError", "500"},
+                                           BrokerFault{"TenMegabytePage", "huge:10485760"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Faults, TheBrokerNotRunning)
+{
+    broker.stop();
+    ASSERT_FALSE(startProgram().isEmpty());
+    ASSERT_TRUE(searchCode(QStringLiteral("7203")));
+    // Still answering: F4 opens the settings dialog and closes it again.
+    ASSERT_TRUE(pressKeys({QStringLiteral("F4")}));
+    const auto dialog = desktop.waitForWindow(program.pid(), QStringLiteral("^Config$"), 20s);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(pressKeys({QStringLiteral("F4")}));
+    EXPECT_TRUE(waitUntil(10s, [&] { return !desktop.isShown(*dialog); }));
+    ASSERT_TRUE(closeWithCloseBox());
+    EXPECT_EQ(program.settings().value(QStringLiteral("General/Stock")), QStringLiteral("7203"));
+}
+
+// A certificate the program does not trust: the password never leaves it.
+TEST_F(Faults, AnUntrustedCertificateGetsNothing)
+{
+    const QString stranger = program.folder() + QStringLiteral("/stranger.pem");
+    QFile::copy(QStringLiteral(":/nothing"), stranger); // no authority at all in the file
+    program.writeSettings(QStringLiteral("[General]\r\nBrokerHost=%1\r\nBrokerCA=%2\r\n")
+                              .arg(broker.address(), stranger));
+    ASSERT_FALSE(startProgram().isEmpty());
+    ASSERT_TRUE(submitLogin());
+    QString text;
+    EXPECT_TRUE(waitForText(
+        30s, [](const QString& shown) { return shown == QStringLiteral("接続できませんでした。"); },
+        &text))
+        << text.toStdString();
+    for (const QString& request : broker.requests())
+        EXPECT_FALSE(request.contains(QStringLiteral("https"))) << request.toStdString();
+    ASSERT_TRUE(closeWithCloseBox());
+}
+
+class SessionExpiry : public Faults {
+protected:
+    SessionExpiry()
+        : Faults({QStringLiteral("--session-timeout"), QStringLiteral("8")})
+    {}
+};
+
+// The session ends while auto refresh runs: the program says so in one line and stops
+// refreshing; a new login brings the quotes back.
+TEST_F(SessionExpiry, InTheMiddleOfAutoRefresh)
+{
+    writeSettings(QStringLiteral("RefTime=12000\r\n"));
+    loggedInWithAStock();
+    ASSERT_TRUE(clickAutoRefresh());
+    QString text;
+    ASSERT_TRUE(waitForText(
+        30s,
+        [](const QString& shown) { return shown == QStringLiteral("ログインされていません。"); },
+        &text))
+        << text.toStdString();
+    const qsizetype requests = broker.requests().size();
+    // No refresh comes over more than one interval: watched, since an absence has no signal.
+    waitUntil(13s, [] { return false; });
+    EXPECT_EQ(broker.requests().size(), requests) << "auto refresh went on";
+    ASSERT_TRUE(logIn());
+    stillAnswersAndKeepsEverything();
+    EXPECT_EQ(program.settings().value(QStringLiteral("General/AutoRef")), QStringLiteral("0"));
+}
+
+} // namespace
+} // namespace e2e

@@ -66,7 +66,7 @@ TEST_F(ConfigApplyTest, TheAlarmRecordIsWrittenUnderFourDigitCodesOnly)
         EXPECT_EQ(alarmLine(row.code), row.line) << row.code.toStdString();
         EXPECT_FALSE(dialog().btn適用->isEnabled());
     }
-    // A stock without a record: the rows as the user set them.
+    // A stock without a record: the rows as the user set them, its alarms on as a whole.
     m_app.reset();
     start();
     open(u"8306"_qs);
@@ -75,7 +75,7 @@ TEST_F(ConfigApplyTest, TheAlarmRecordIsWrittenUnderFourDigitCodesOnly)
     dialog().txtAlerm[2]->setText(u"700"_qs);
     dialog().ckAlerm[2]->setChecked(true);
     dialog().btn適用->click();
-    EXPECT_EQ(alarmLine(u"8306"_qs), u"0 1 1 0 0 1 700 三菱"_qs);
+    EXPECT_EQ(alarmLine(u"8306"_qs), u"1 1 1 0 0 1 700 三菱"_qs);
 
     open(QString());
     dialog().btn適用->click();

@@ -364,6 +364,10 @@ void DlogConfig::Read_Alerm()
             Read_IniString(m_context.settings.iniPath(), QStringLiteral("Alerm"), code);
         if (!record.isEmpty())
             m_alarmRows->showRecord(record);
+        else if (hasAlarmRecord(currentCode()))
+            // A stock without a record yet has its alarms on, as the record its first quote
+            // writes: alarms set for it now must not be saved switched off as a whole.
+            ckAlermAll->setChecked(true);
     }
     if (hasAlarmRecord(currentCode())) {
         frmTabStrip[AlarmTab]->setEnabled(true);

@@ -274,7 +274,7 @@ TEST_F(MainWindowTest, TheCodeBoxToolTipIsTheCodesCachedName)
 {
     writeIni(QStringEncoder("windows-31j")(u"[General]\r\nStock=7203 9984 6758\r\n"
                                            u"[Alerm]\r\n7203=1 0 0 0 0 0 0 トヨタ 自動車\r\n"
-                                           u"6758=1 0 0\r\n"_s));
+                                           u"6758=1 0 0\r\n8306=1 0 0 0 0 0 0 三菱\r\n"_s));
     startMainWindow();
     QComboBox& box = *form().StockCB;
     box.setFocus();
@@ -298,6 +298,12 @@ TEST_F(MainWindowTest, TheCodeBoxToolTipIsTheCodesCachedName)
     box.setEditText(u"999"_s);
     press(Qt::Key_Right);
     EXPECT_EQ(box.toolTip(), u"before"_s) << "not a code: left as it was";
+
+    // Once the typed digit has taken effect the tip, and the settings dialog's alarms, follow
+    // the code the box now shows.
+    press(Qt::Key_Backspace);
+    type(u"8306"_s);
+    EXPECT_EQ(box.toolTip(), u"三菱"_s);
 }
 
 TEST_F(MainWindowTest, TheOpenListShowsEveryCode)

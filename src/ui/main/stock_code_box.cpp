@@ -25,6 +25,10 @@ StockCodeBox::StockCodeBox(QComboBox& box, const Settings& settings)
     m_box.installEventFilter(this);
     connect(m_box.lineEdit(), &QLineEdit::textChanged, this, &StockCodeBox::StockCB_Change);
     connect(&m_box, &QComboBox::activated, this, &StockCodeBox::StockCB_Click);
+    // The key handlers see the code as it was before the key; once a typed key has taken
+    // effect the tool tip and the settings dialog's alarms follow the code now shown, so an
+    // apply never files one code's thresholds under another.
+    connect(m_box.lineEdit(), &QLineEdit::textEdited, this, &StockCodeBox::codeMayHaveChanged);
 }
 
 void StockCodeBox::fillFromStock()

@@ -2,9 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
-#include "core/ombra_error.h"
-
 #include "broker/network_session.h"
+#include "core/ombra_error.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -17,10 +16,10 @@
 namespace ombra {
 
 // The embedded browser control. It loads the broker's pages with the network session (Qt
-// Network and one in-memory cookie jar, loaded with the first page asked for), decodes them
-// and serves their body markup the way the old engine wrote it. Its
-// place in the main window (visible, in front, where) is state that the browser area follows;
-// the page view, once one exists, shows its document and hands back the documents it loads.
+// Network and one in-memory cookie jar, loaded with the first page asked for), decodes them and
+// serves their body markup the way the old engine wrote it. Its place in the main window
+// (visible, in front, where) is state that the browser area follows; the page view, once one
+// exists, shows its document and hands back the documents it loads.
 class WebBrowser final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebBrowser)

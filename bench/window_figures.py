@@ -47,7 +47,7 @@ class Desktop:
         number = self.server.stdout.readline().decode().strip()
         if not number:
             sys.exit("window_figures: Xvfb took no display")
-        self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb")
+        self.env = dict(os.environ, DISPLAY=":" + number, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
@@ -83,9 +83,18 @@ class Desktop:
             return ""
         return done.stdout if done.returncode == 0 else ""
 
+    def name(self, window):
+        line = self.tool("xprop", "-id", window, "-notype", "_NET_WM_NAME").strip()
+        return line.split('"', 1)[1][:-1] if '"' in line else ""
+
     def window(self, pid, title, timeout=30):
-        found = wait_for(lambda: self.tool("xdotool", "search", "--onlyvisible", "--pid",
-                                           str(pid), "--name", title).split(), timeout)
+        # xdotool matches a window whose name it cannot convert against the last name it read,
+        # so each one is checked again by its UTF-8 name.
+        def shown():
+            return [w for w in self.tool("xdotool", "search", "--onlyvisible", "--pid", str(pid),
+                                         "--name", title).split()
+                    if re.search(title, self.name(w))]
+        found = wait_for(shown, timeout)
         return found[0] if found else None
 
     def close(self):

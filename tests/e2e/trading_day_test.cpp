@@ -207,5 +207,53 @@ TEST_F(TradingDay, FromLoginToTheCloseBox)
     EXPECT_EQ(saved.value(QStringLiteral("User/PassSave")), QStringLiteral("0"));
 }
 
+// A high-price alarm set on the settings dialog's alarm tab and applied fires during auto
+// refresh: its switch is turned off in the stock's record, the threshold kept.
+TEST_F(TradingDay, AnAlarmSetInTheSettingsDialogFiresDuringAutoRefresh)
+{
+    writeSettings(QStringLiteral("RefTime=500\r\n"));
+    ASSERT_FALSE(startProgram().isEmpty());
+    ASSERT_TRUE(logIn());
+    ASSERT_TRUE(searchCode(QStringLiteral("7203")));
+    ASSERT_TRUE(waitForTextContaining(QStringLiteral("トヨタ自動車"), 20s));
+
+    ASSERT_TRUE(pressKeys({QStringLiteral("F4")}));
+    const auto dialog = desktop.waitForWindow(program.pid(), QStringLiteral("^Config$"), 20s);
+    ASSERT_TRUE(dialog);
+    // The first tab, then the arrow keys along the strip to "ｱﾗｰﾑ".
+    ASSERT_TRUE(desktop.click(*dialog, {21, 18}));
+    ASSERT_TRUE(desktop.keys(
+        *dialog, {QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Right")}));
+    // Price at or above 1 yen: it fires at the next refresh.
+    ASSERT_TRUE(desktop.click(*dialog, {116, 81}));
+    ASSERT_TRUE(desktop.keys(*dialog, {QStringLiteral("ctrl+a")}));
+    ASSERT_TRUE(desktop.type(*dialog, QStringLiteral("1")));
+    ASSERT_TRUE(desktop.click(*dialog, {38, 82}));
+    ASSERT_TRUE(desktop.click(*dialog, {136, 184})); // 適用
+    ASSERT_TRUE(pressKeys({QStringLiteral("F4")}));
+    ASSERT_TRUE(waitUntil(10s, [&] { return !desktop.isShown(*dialog); }));
+    const auto record = [&] {
+        return program.settings().value(QStringLiteral("Alerm/7203")).split(u' ');
+    };
+    // Applied: the record holds the switch on and the threshold.
+    ASSERT_TRUE(waitUntil(5s, [&] { return record().mid(0, 7).join(u' ') == u"1 0 0 1 1 0 0"; }))
+        << record().join(u' ').toStdString();
+
+    const auto searches = [&] {
+        return broker.requests().filter(QStringLiteral("searchStock")).size();
+    };
+    const qsizetype before = searches();
+    ASSERT_TRUE(clickAutoRefresh());
+    ASSERT_TRUE(waitUntil(30s, [&] { return searches() >= before + 5; }));
+    ASSERT_TRUE(clickAutoRefresh());
+    ASSERT_TRUE(closeWithCloseBox());
+
+    const QStringList fired = record();
+    ASSERT_EQ(fired.size(), 8) << fired.join(u' ').toStdString();
+    EXPECT_EQ(fired.mid(0, 7).join(u' '), QStringLiteral("1 0 0 0 1 0 0"))
+        << "the high-price switch off once it fired";
+    EXPECT_EQ(fired[7], QStringLiteral("トヨタ自動車"));
+}
+
 } // namespace
 } // namespace e2e

@@ -2,14 +2,40 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "analysis/alarm_records.h"
 
+#include <iterator>
+
 namespace ombra {
 
 namespace {
 
-QString section()
-{
-    return QStringLiteral("Alerm");
-}
+constexpr QStringView Section = u"Alerm";
+
+// A stock code as its record's key ("7203"), without a text of its own: a list page looks up
+// fifty of them.
+class CodeKey final {
+public:
+    explicit CodeKey(qint32 code)
+    {
+        qint64 rest = code < 0 ? -qint64(code) : qint64(code);
+        char16_t* const end = std::end(m_units);
+        char16_t* first = end;
+        do {
+            *--first = char16_t(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        if (code < 0)
+            *--first = u'-';
+        m_key = QStringView(first, end);
+    }
+    CodeKey(const CodeKey&) = delete;
+    CodeKey& operator=(const CodeKey&) = delete;
+
+    QStringView view() const { return m_key; }
+
+private:
+    char16_t m_units[12];
+    QStringView m_key;
+};
 
 } // namespace
 
@@ -31,7 +57,7 @@ QString AlarmRecords::read(qint32 code)
     if (const auto known = m_read.constFind(code); known != m_read.cend())
         return *known;
     ProfileFile* file = profile();
-    const QString record = file ? file->value(section(), QString::number(code)) : QString();
+    const QString record = file ? file->value(Section, CodeKey(code).view()) : QString();
     m_read.insert(code, record);
     return record;
 }
@@ -41,7 +67,7 @@ void AlarmRecords::write(qint32 code, const QString& record)
     ProfileFile* file = profile();
     if (!file || read(code) == record)
         return;
-    file->setValue(section(), QString::number(code), record);
+    file->setValue(Section, CodeKey(code).view(), record);
     m_read.remove(code); // read back with the file's rules, such as its length limit
     m_written = true;
 }
@@ -52,8 +78,8 @@ std::optional<std::vector<StoredAlarmRecord>> readAllAlarmRecords(const QString&
     if (!file)
         return std::nullopt;
     std::vector<StoredAlarmRecord> records;
-    for (const QString& key : file->keys(section()))
-        records.push_back({key, file->value(section(), key)});
+    for (const QString& key : file->keys(Section))
+        records.push_back({key, file->value(Section, key)});
     return records;
 }
 

@@ -20,6 +20,14 @@ namespace {
 
 constexpr QChar Space = u' ';
 
+// Appends a threshold as the record keeps it, its plain value in shortest decimal form, and a
+// space.
+void appendThreshold(QString& text, double threshold)
+{
+    appendDecimalText(text, threshold);
+    text += Space;
+}
+
 // A record's fields, as views into it; reading one that is not there is an error, as a short
 // record is.
 class RecordFields final {
@@ -57,12 +65,9 @@ public:
         text += Space;
     }
 
-    // Appends a threshold as the record keeps it, its plain value in shortest decimal form, and
-    // a space.
     void appendThreshold(QString& text, qsizetype index) const
     {
-        appendDecimalText(text, value(index));
-        text += Space;
+        ombra::appendThreshold(text, value(index));
     }
 
 private:
@@ -92,15 +97,18 @@ bool Check_警報(QuoteContext& context, AlarmRecords& records, qint32 code)
         // Each switch and its threshold are read together, so a short record fails at the
         // first missing field whatever the switches say.
         const double volumeSwitch = fields.value(1);
-        if (const double threshold = fields.value(2); volumeSwitch != 0 && threshold <= volume)
+        const double volumeThreshold = fields.value(2);
+        if (volumeSwitch != 0 && volumeThreshold <= volume)
             fired = true;
         const double highSwitch = fields.value(3);
-        if (const double threshold = fields.value(4); highSwitch != 0 && threshold <= price) {
+        const double highThreshold = fields.value(4);
+        if (highSwitch != 0 && highThreshold <= price) {
             fired = true;
             fields.switchOff(3);
         }
         const double lowSwitch = fields.value(5);
-        if (const double threshold = fields.value(6); lowSwitch != 0 && threshold >= price) {
+        const double lowThreshold = fields.value(6);
+        if (lowSwitch != 0 && lowThreshold >= price) {
             fired = true;
             fields.switchOff(5);
         }
@@ -109,11 +117,11 @@ bool Check_警報(QuoteContext& context, AlarmRecords& records, qint32 code)
         written.reserve(record.size() + quote.StockName.size() + 16);
         fields.append(written, 0);
         fields.append(written, 1);
-        fields.appendThreshold(written, 2);
+        appendThreshold(written, volumeThreshold);
         fields.append(written, 3);
-        fields.appendThreshold(written, 4);
+        appendThreshold(written, highThreshold);
         fields.append(written, 5);
-        fields.appendThreshold(written, 6);
+        appendThreshold(written, lowThreshold);
         written += quote.StockName;
         records.write(code, written);
         if (fired)

@@ -104,13 +104,26 @@ bool isWrittenWhole(QStringView text)
     return digits <= 15;
 }
 
-// A figure as a whole number without separators; a text that is not a number stays as it is.
-QString wholeNumber(QStringView text)
+// Puts the text in the target, in the room the target already has: a list's figures are read
+// one row after another into the same fields.
+void setText(QString& target, QStringView text)
 {
-    if (isWrittenWhole(text))
-        return text.toString().remove(u',');
+    target.resize(0);
+    target.append(text);
+}
+
+// A figure as a whole number without separators, into target; a text that is not a number stays
+// as it is.
+void setWholeNumber(QString& target, QStringView text)
+{
+    if (isWrittenWhole(text)) {
+        target.resize(text.size());
+        target.truncate(std::remove_copy(text.begin(), text.end(), target.begin(), u',') -
+                        target.begin());
+        return;
+    }
     QString grouped = numbers::format(text, numbers::Pattern::Grouped);
-    return isGroupedNumber(grouped) ? grouped.remove(u',') : grouped;
+    target = isGroupedNumber(grouped) ? grouped.remove(u',') : grouped;
 }
 
 PageKind pageKind(const PageCells& cells, qint32 listTotalIndex)
@@ -207,23 +220,25 @@ QString listText(QuoteContext& context, AlarmRecords& records, const PageCells& 
     QuoteState& quote = context.quote;
     const bool withNames = context.settings.number(SettingKey::ListStockName) == 0;
     QString text;
+    QString name; // a row's short name
     for (qsizetype row = quote.ListTotalIndex + cell::FirstRow; row < PageCells::Size;
          row += cell::NextRow) {
         if (cells[row].isEmpty())
             break;
         if (cells[row + cell::RowName].isEmpty())
             row += cell::RowWithoutName;
-        quote.StockName = cells[row + cell::RowName].toString();
-        quote.PriceText = wholeNumber(cells[row + cell::RowPrice]);
-        quote.ChangeText = wholeNumber(cells[row + cell::RowChange]);
+        setText(quote.StockName, cells[row + cell::RowName]);
+        setWholeNumber(quote.PriceText, cells[row + cell::RowPrice]);
+        setWholeNumber(quote.ChangeText, cells[row + cell::RowChange]);
         quote.VolumeDiffText = QStringLiteral("0");
 
         if (!text.isEmpty())
             text += CrLf;
         text += substring::left(cells[row], 4);
         if (withNames) {
-            QString name = substring::left(quote.StockName, 3).toString();
-            text += u' ' + Format_Field(u"Str", u"3", name, 0);
+            setText(name, substring::left(quote.StockName, 3));
+            text += u' ';
+            text += Format_Field(u"Str", u"3", name, 0);
         }
         text += Format_Field(u"Num", u"10", quote.PriceText, 0);
         text += Format_Field(u"Num", u"9", quote.ChangeText, -1);

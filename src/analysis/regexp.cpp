@@ -71,19 +71,51 @@ public:
         return run;
     }
 
-    // The first match at or after from, as its begin and end.
-    std::optional<std::pair<qsizetype, qsizetype>> find(QStringView text, qsizetype from) const
+    // The matches in text order, as begin and length, all of them or the first one only. A match
+    // runs from an opening character to the next character of the set when that is the closing
+    // one and something lies between, so the matches are read off the set's characters one after
+    // another in a single pass.
+    std::vector<std::pair<qsizetype, qsizetype>> find(QStringView text, bool global) const
     {
+        std::vector<std::pair<qsizetype, qsizetype>> spans;
         const char16_t* const units = text.utf16();
         const qsizetype size = text.size();
-        for (qsizetype begin = from; (begin = findOpen(units, begin, size)) < size; ++begin) {
-            const qsizetype end = findExcluded(units, begin + 1, size);
-            if (end > begin + 1 && end < size && units[end] == m_close)
-                return std::pair(begin, end + 1);
-            // No match starts here, nor inside the run, which holds no opening character.
-            begin = end - 1;
+        qsizetype open = -1; // the last character of the set, when it opens a match
+        const auto visit = [&](qsizetype at) {
+            const char16_t unit = units[at];
+            if (open >= 0 && unit == m_close && at > open + 1) {
+                spans.emplace_back(open, at + 1 - open);
+                open = -1; // the next match starts after this one
+            } else {
+                open = unit == m_open ? at : -1;
+            }
+        };
+        qsizetype at = 0;
+#if defined(__SSE2__)
+        // Sixteen units at a time when the set is just the two ends, as in ">[^<>]+<".
+        if (m_pair) {
+            const __m128i first = _mm_set1_epi16(short((*m_pair)[0]));
+            const __m128i second = _mm_set1_epi16(short((*m_pair)[1]));
+            const auto inSet = [&](const char16_t* block) {
+                const __m128i units8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+                return _mm_or_si128(_mm_cmpeq_epi16(units8, first),
+                                    _mm_cmpeq_epi16(units8, second));
+            };
+            for (; size - at >= 16 && (global || spans.empty()); at += 16) {
+                // One bit per unit once the two halves' 16-bit lanes are packed to bytes.
+                auto found = unsigned(
+                    _mm_movemask_epi8(_mm_packs_epi16(inSet(units + at), inSet(units + at + 8))));
+                for (; found != 0; found &= found - 1)
+                    visit(at + __builtin_ctz(found));
+            }
         }
-        return std::nullopt;
+#endif
+        for (; at < size && (global || spans.empty()); ++at)
+            if (isExcluded(units[at]))
+                visit(at);
+        if (!global && spans.size() > 1)
+            spans.resize(1);
+        return spans;
     }
 
 private:
@@ -92,42 +124,9 @@ private:
         , m_close(close)
     {}
 
-    bool isExcluded(char16_t c) const { return c < 128 && (m_excluded[c / 64] >> (c % 64) & 1); }
-
-    // The runs are searched eight units at a time with SSE2 (in every x86-64 processor), one at
-    // a time elsewhere and for sets of more than two characters.
-    qsizetype findOpen(const char16_t* units, qsizetype at, qsizetype size) const
+    bool isExcluded(char16_t c) const
     {
-#if defined(__SSE2__)
-        const __m128i open = _mm_set1_epi16(short(m_open));
-        for (; size - at >= 8; at += 8) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-            if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi16(block, open)))
-                return at + __builtin_ctz(unsigned(found)) / 2;
-        }
-#endif
-        while (at < size && units[at] != m_open)
-            ++at;
-        return at;
-    }
-
-    qsizetype findExcluded(const char16_t* units, qsizetype at, qsizetype size) const
-    {
-#if defined(__SSE2__)
-        if (m_pair) {
-            const __m128i first = _mm_set1_epi16(short((*m_pair)[0]));
-            const __m128i second = _mm_set1_epi16(short((*m_pair)[1]));
-            for (; size - at >= 8; at += 8) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-                if (const int found = _mm_movemask_epi8(_mm_or_si128(
-                        _mm_cmpeq_epi16(block, first), _mm_cmpeq_epi16(block, second))))
-                    return at + __builtin_ctz(unsigned(found)) / 2;
-            }
-        }
-#endif
-        while (at < size && !isExcluded(units[at]))
-            ++at;
-        return at;
+        return c < 128 && (m_excluded[c / 64] >> (c % 64) & 1);
     }
 
     char16_t m_open;
@@ -163,23 +162,34 @@ public:
 
     bool isValid() const { return m_run || m_code; }
 
-    // The first match at or after from, as its begin and end. Throws when the engine fails.
-    std::optional<std::pair<qsizetype, qsizetype>> find(const QString& subject, qsizetype from,
-                                                        pcre2_match_data* data) const
+    // The matches in text order, as begin and length, all of them or the first one only. Throws
+    // when the engine fails.
+    std::vector<std::pair<qsizetype, qsizetype>> find(const QString& subject, bool global,
+                                                      pcre2_match_data* data) const
     {
         if (m_run)
-            return m_run->find(subject, from);
+            return m_run->find(subject, global);
+        std::vector<std::pair<qsizetype, qsizetype>> spans;
         const auto length = static_cast<PCRE2_SIZE>(subject.size());
-        const auto start = static_cast<PCRE2_SIZE>(from);
-        const int result =
-            m_jit ? pcre2_jit_match(m_code, units(subject), length, start, 0, data, nullptr)
-                  : pcre2_match(m_code, units(subject), length, start, 0, data, nullptr);
-        if (result == PCRE2_ERROR_NOMATCH)
-            return std::nullopt;
-        if (result < 0)
-            throw engineFailure();
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-        return std::pair(static_cast<qsizetype>(ovector[0]), static_cast<qsizetype>(ovector[1]));
+        PCRE2_SIZE from = 0;
+        while (from <= length) {
+            const int result =
+                m_jit ? pcre2_jit_match(m_code, units(subject), length, from, 0, data, nullptr)
+                      : pcre2_match(m_code, units(subject), length, from, 0, data, nullptr);
+            if (result == PCRE2_ERROR_NOMATCH)
+                break;
+            if (result < 0)
+                throw engineFailure();
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+            const PCRE2_SIZE begin = ovector[0];
+            const PCRE2_SIZE end = ovector[1];
+            spans.emplace_back(static_cast<qsizetype>(begin), static_cast<qsizetype>(end - begin));
+            if (!global)
+                break;
+            // An empty match moves the search on by one character, so every match is new.
+            from = end > begin ? end : end + 1;
+        }
+        return spans;
     }
 
 private:
@@ -249,19 +259,7 @@ RegExpMatches RegExp::Execute(QString text)
 {
     if (!m_pattern || !m_matchData->data)
         throw engineFailure();
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
-    qsizetype from = 0;
-    while (from <= text.size()) {
-        const auto match = m_pattern->find(text, from, m_matchData->data);
-        if (!match)
-            break;
-        const auto [begin, end] = *match;
-        spans.emplace_back(begin, end - begin);
-        if (!m_global)
-            break;
-        // An empty match moves the search on by one character, so every match is new.
-        from = end > begin ? end : end + 1;
-    }
+    auto spans = m_pattern->find(text, m_global, m_matchData->data);
     return RegExpMatches(std::move(text), std::move(spans));
 }
 

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -277,13 +279,73 @@ struct ProfileFile::Line final {
     qsizetype nameEnd = 0;
     qsizetype valueBegin = 0; // a key's value, trimmed, quotes still on
     qsizetype valueEnd = 0;
+    qsizetype section = -1; // a key's section header, -1 before the first header
+    qsizetype lastKey = -1; // a header's last key line, or the header itself
 };
 
-void ProfileFile::index()
+// The lines of a file and where its names are. Only the first section of a name is read, and in
+// it the first key of a name, so those alone are found by name: the sections from a short list,
+// the keys from a hash table of their lines, so that a lookup costs the same in a file of a
+// thousand stocks as in one of ten.
+class ProfileFile::Index final {
+public:
+    explicit Index(QByteArrayView file);
+
+    const std::vector<Line>& lines() const { return m_lines; }
+    // The header line of the first section of that name, or -1.
+    qsizetype section(QByteArrayView file, QByteArrayView name) const;
+    // The line of the first key of that name in the section at that header line, or -1.
+    qsizetype key(QByteArrayView file, qsizetype section, QByteArrayView name) const;
+    // The value of the key at that line as value() gives it. The file is read on every refresh
+    // and seldom changes, so each value is decoded once, when it is first asked for.
+    QString value(QByteArrayView file, qsizetype line) const;
+
+private:
+    void readLines(QByteArrayView file);
+    void placeKeys(QByteArrayView file);
+
+    QByteArrayView nameOf(QByteArrayView file, qsizetype line) const
+    {
+        const Line& l = m_lines[std::size_t(line)];
+        return file.sliced(l.nameBegin, l.nameEnd - l.nameBegin);
+    }
+
+    std::vector<Line> m_lines;
+    std::vector<qsizetype> m_sections; // header lines, the first of each name
+    std::vector<qsizetype> m_keySlots; // key lines by nameHash(), -1 where free; 2^n of them
+    mutable std::mutex m_valuesMutex;  // profiles read from the same bytes share the index
+    mutable std::vector<std::optional<QString>> m_values; // by line, once decoded
+};
+
+namespace {
+
+// A hash of a section's key name as sameName() compares names, so that names that match hash
+// alike (FNV-1a over the folded bytes).
+std::size_t nameHash(qsizetype section, QByteArrayView name)
 {
-    m_lines.clear();
-    const QByteArrayView file = m_bytes;
+    constexpr quint64 Prime = 1099511628211ULL;
+    quint64 hash = 14695981039346656037ULL ^ quint64(section);
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        hash = (hash ^ static_cast<unsigned char>(foldedAscii(name[i]))) * Prime;
+        if (isCodePage932LeadByte(static_cast<unsigned char>(name[i])) && ++i < name.size())
+            hash = (hash ^ static_cast<unsigned char>(name[i])) * Prime;
+    }
+    return std::size_t(hash ^ (hash >> 29));
+}
+
+} // namespace
+
+ProfileFile::Index::Index(QByteArrayView file)
+{
+    readLines(file);
+    placeKeys(file);
+    m_values.resize(m_lines.size());
+}
+
+void ProfileFile::Index::readLines(QByteArrayView file)
+{
     qsizetype pos = 0;
+    qsizetype header = -1;
     while (pos < file.size()) {
         Line line;
         line.begin = pos;
@@ -299,6 +361,7 @@ void ProfileFile::index()
 
         const QByteArrayView content = trimmed(file.sliced(pos, line.contentEnd - pos));
         const qsizetype offset = content.data() - file.data();
+        const auto here = qsizetype(m_lines.size());
         if (content.startsWith('[')) {
             // The header ends at its first "]": anything after it is ignored.
             const qsizetype close = content.indexOf(']');
@@ -307,6 +370,8 @@ void ProfileFile::index()
             line.kind = Line::Section;
             line.nameBegin = name.data() - file.data();
             line.nameEnd = line.nameBegin + name.size();
+            line.lastKey = here;
+            header = here;
         } else if (const qsizetype equals = content.indexOf('=');
                    equals >= 0 && !content.startsWith(';')) {
             const QByteArrayView name = trimmed(content.first(equals));
@@ -316,41 +381,97 @@ void ProfileFile::index()
             line.nameEnd = line.nameBegin + name.size();
             line.valueBegin = value.isEmpty() ? line.contentEnd : value.data() - file.data();
             line.valueEnd = line.valueBegin + value.size();
+            line.section = header;
+            if (header >= 0)
+                m_lines[std::size_t(header)].lastKey = here;
         }
         m_lines.push_back(line);
         pos = line.next;
     }
 }
 
-ProfileFile::Lookup ProfileFile::find(const QString& section, const QString& key) const
+void ProfileFile::Index::placeKeys(QByteArrayView file)
 {
-    const EncodedName wantedSection(section);
-    const EncodedName wantedKey(key);
-    const QByteArrayView file = m_bytes;
-    const auto nameOf = [&](const Line& line) {
-        return file.sliced(line.nameBegin, line.nameEnd - line.nameBegin);
-    };
-
-    Lookup found;
+    std::vector<qsizetype> keys; // of the sections that are read
+    bool read = false;           // whether the section being passed is one
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const Line& line = m_lines[i];
-        if (found.section < 0) {
-            if (line.kind == Line::Section && sameName(nameOf(line), wantedSection.view())) {
-                found.section = qsizetype(i);
-                found.lastKey = qsizetype(i);
-            }
-            continue;
-        }
-        if (line.kind == Line::Section)
-            break; // the first section of that name is the one
-        if (line.kind == Line::Key) {
-            found.lastKey = qsizetype(i);
-            if (sameName(nameOf(line), wantedKey.view())) {
-                found.key = qsizetype(i);
-                break;
-            }
+        const auto line = qsizetype(i);
+        if (m_lines[i].kind == Line::Section) {
+            read = section(file, nameOf(file, line)) < 0;
+            if (read)
+                m_sections.push_back(line);
+        } else if (m_lines[i].kind == Line::Key && read) {
+            keys.push_back(line);
         }
     }
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * keys.size())
+        slotCount *= 2;
+    m_keySlots.assign(slotCount, -1);
+    for (const qsizetype line : keys) {
+        const qsizetype header = m_lines[std::size_t(line)].section;
+        const QByteArrayView name = nameOf(file, line);
+        if (key(file, header, name) >= 0)
+            continue; // the first key of the name is the one
+        std::size_t slot = nameHash(header, name) & (slotCount - 1);
+        while (m_keySlots[slot] >= 0)
+            slot = (slot + 1) & (slotCount - 1);
+        m_keySlots[slot] = line;
+    }
+}
+
+qsizetype ProfileFile::Index::section(QByteArrayView file, QByteArrayView name) const
+{
+    for (const qsizetype header : m_sections)
+        if (sameName(nameOf(file, header), name))
+            return header;
+    return -1;
+}
+
+qsizetype ProfileFile::Index::key(QByteArrayView file, qsizetype section, QByteArrayView name) const
+{
+    const std::size_t mask = m_keySlots.size() - 1;
+    for (std::size_t slot = nameHash(section, name) & mask; m_keySlots[slot] >= 0;
+         slot = (slot + 1) & mask) {
+        const qsizetype line = m_keySlots[slot];
+        if (m_lines[std::size_t(line)].section == section && sameName(nameOf(file, line), name))
+            return line;
+    }
+    return -1;
+}
+
+QString ProfileFile::Index::value(QByteArrayView file, qsizetype line) const
+{
+    const std::lock_guard lock(m_valuesMutex);
+    std::optional<QString>& known = m_values[std::size_t(line)];
+    if (known)
+        return *known;
+    const Line& key = m_lines[std::size_t(line)];
+    QByteArrayView value =
+        withoutQuotes(file.sliced(key.valueBegin, key.valueEnd - key.valueBegin));
+    if (const qsizetype zero = value.indexOf('\0'); zero >= 0)
+        value = value.first(zero); // the buffer's text ends at its first zero
+    QString text = fromCodePage932(cutToBuffer(value));
+    qsizetype blanks = 0;
+    while (blanks < text.size() && text[blanks] == u' ')
+        ++blanks;
+    known = text.mid(blanks);
+    return *known;
+}
+
+void ProfileFile::index()
+{
+    m_index = std::make_shared<const Index>(m_bytes);
+}
+
+ProfileFile::Lookup ProfileFile::find(QStringView section, QStringView key) const
+{
+    Lookup found;
+    found.section = m_index->section(m_bytes, EncodedName(section).view());
+    if (found.section < 0)
+        return found;
+    found.lastKey = m_index->lines()[std::size_t(found.section)].lastKey;
+    found.key = m_index->key(m_bytes, found.section, EncodedName(key).view());
     return found;
 }
 
@@ -362,7 +483,7 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
         QString path;
         FileStamp stamp;
         QByteArray bytes;
-        std::vector<Line> lines;
+        std::shared_ptr<const Index> index;
     };
     static std::mutex mutex;
     static std::optional<Kept> kept;
@@ -374,7 +495,7 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
         if (kept && kept->path == path && stampOf(path) == kept->stamp) {
             profile.m_original = kept->bytes;
             profile.m_bytes = kept->bytes;
-            profile.m_lines = kept->lines;
+            profile.m_index = kept->index;
             return profile;
         }
     }
@@ -387,7 +508,7 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
     profile.index();
     if (read->stamp && isSettled(*read->stamp)) {
         const std::lock_guard lock(mutex);
-        kept = Kept{path, *read->stamp, profile.m_bytes, profile.m_lines};
+        kept = Kept{path, *read->stamp, profile.m_bytes, profile.m_index};
     }
     return profile;
 }
@@ -397,33 +518,23 @@ ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
 ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
 ProfileFile::~ProfileFile() = default;
 
-QString ProfileFile::value(const QString& section, const QString& key) const
+QString ProfileFile::value(QStringView section, QStringView key) const
 {
     const Lookup found = find(section, key);
-    if (found.key < 0)
-        return {};
-    const Line& line = m_lines[found.key];
-    QByteArrayView value = withoutQuotes(
-        QByteArrayView(m_bytes).sliced(line.valueBegin, line.valueEnd - line.valueBegin));
-    if (const qsizetype zero = value.indexOf('\0'); zero >= 0)
-        value = value.first(zero); // the buffer's text ends at its first zero
-    QString text = fromCodePage932(cutToBuffer(value));
-    qsizetype blanks = 0;
-    while (blanks < text.size() && text[blanks] == u' ')
-        ++blanks;
-    return text.mid(blanks);
+    return found.key < 0 ? QString() : m_index->value(m_bytes, found.key);
 }
 
-QStringList ProfileFile::keys(const QString& section) const
+QStringList ProfileFile::keys(QStringView section) const
 {
-    const Lookup found = find(section, QString());
+    const Lookup found = find(section, {});
     QStringList names;
     if (found.section < 0)
         return names;
     QSet<QByteArray> seen;
     const QByteArrayView file = m_bytes;
-    for (auto line = m_lines.begin() + found.section + 1;
-         line != m_lines.end() && line->kind != Line::Section; ++line) {
+    const std::vector<Line>& lines = m_index->lines();
+    for (auto line = lines.begin() + found.section + 1;
+         line != lines.end() && line->kind != Line::Section; ++line) {
         if (line->kind != Line::Key)
             continue;
         const QByteArrayView name = file.sliced(line->nameBegin, line->nameEnd - line->nameBegin);
@@ -435,26 +546,30 @@ QStringList ProfileFile::keys(const QString& section) const
     return names;
 }
 
-void ProfileFile::setValue(const QString& section, const QString& key, const QString& value)
+void ProfileFile::setValue(QStringView section, QStringView key, QStringView value)
 {
+    const std::vector<Line>& lines = m_index->lines();
     const Lookup found = find(section, key);
     if (found.key >= 0) {
         // The key keeps its spelling; the rest of its line is the new value.
-        const Line& line = m_lines[found.key];
+        const Line& line = lines[std::size_t(found.key)];
         QByteArray replaced =
             m_bytes.mid(line.nameBegin, line.nameEnd - line.nameBegin) + '=' + lineSafe(value);
+        if (line.hasBreak &&
+            QByteArrayView(m_bytes).sliced(line.begin, line.contentEnd - line.begin) == replaced)
+            return; // the line already reads so
         if (!line.hasBreak)
             replaced += "\r\n";
         m_bytes.replace(line.begin, line.contentEnd - line.begin, replaced);
     } else if (found.section >= 0) {
         // After the section's last key, so comments below it stay below.
-        const Line& last = m_lines[found.lastKey];
+        const Line& last = lines[std::size_t(found.lastKey)];
         QByteArray insert = nameInFile(key) + '=' + lineSafe(value) + "\r\n";
         if (!last.hasBreak)
             insert.prepend("\r\n");
         m_bytes.insert(last.next, insert);
     } else {
-        if (!m_lines.empty() && !m_lines.back().hasBreak)
+        if (!lines.empty() && !lines.back().hasBreak)
             m_bytes.append("\r\n");
         m_bytes.append('[' + nameInFile(section) + "]\r\n" + nameInFile(key) + '=' +
                        lineSafe(value) + "\r\n");

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 // Reading and writing keys of a private-profile (INI) file in code page 932, with the rules of
 // the Windows profile functions the settings file was made with.
@@ -20,11 +20,11 @@ public:
     // An unreadable file gives nothing; a missing one an empty profile that save() creates.
     static std::optional<ProfileFile> load(const QString& path);
 
-    QString value(const QString& section, const QString& key) const;
+    QString value(QStringView section, QStringView key) const;
     // The names of the keys in the first section of that name, in the file's order, each once
     // (the first of duplicates is the one value() reads).
-    QStringList keys(const QString& section) const;
-    void setValue(const QString& section, const QString& key, const QString& value);
+    QStringList keys(QStringView section) const;
+    void setValue(QStringView section, QStringView key, QStringView value);
     // Replaces the file atomically; false when it cannot be written (it then stays as it was).
     bool save();
 
@@ -34,6 +34,7 @@ public:
 
 private:
     struct Line;
+    class Index;
     struct Lookup final {
         qsizetype section = -1; // line indexes
         qsizetype lastKey = -1; // the section's last key line, or its header
@@ -42,12 +43,14 @@ private:
 
     ProfileFile();
     void index();
-    Lookup find(const QString& section, const QString& key) const;
+    Lookup find(QStringView section, QStringView key) const;
 
     QString m_path;
     QByteArray m_original;
     QByteArray m_bytes;
-    std::vector<Line> m_lines; // the lines of m_bytes, found once per change
+    // The lines of m_bytes and where its sections and keys are, made once per change and shared
+    // by every profile read from the same bytes.
+    std::shared_ptr<const Index> m_index;
 };
 
 // The value of a key, cut to 255 bytes of code page 932 without splitting a character,

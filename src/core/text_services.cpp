@@ -6,11 +6,66 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
+#include <iterator>
+
 namespace ombra {
 
 namespace {
+
 constexpr QChar IdeographicSpace = u'\u3000';
 constexpr QChar FullwidthMinus = u'\uFF0D';
+
+// The usual figure, a whole number as a page or a list writes it ("1234", "-1,128", "+25"),
+// formatted in place as the general rules below would: grouped, "+" before a positive value
+// when signed, "－" for zero, padded with blanks to the width. Returns false, leaving the value
+// alone, for any other text. Fifteen digits at most, so that the number is exact as a double.
+bool formatWholeNumber(QString& value, qsizetype columns, bool signed_)
+{
+    const QStringView text = value;
+    qsizetype at = 0;
+    const bool negative = !text.isEmpty() && text.front() == u'-';
+    if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+'))
+        ++at;
+    if (at >= text.size() || text[at] < u'0' || text[at] > u'9')
+        return false;
+    char16_t digits[15];
+    qsizetype count = 0;
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c == u',')
+            continue;
+        if (c < u'0' || c > u'9')
+            return false;
+        if (c == u'0' && count == 0)
+            continue; // a leading zero
+        if (count == qsizetype(std::size(digits)))
+            return false;
+        digits[count++] = c;
+    }
+
+    if (count == 0) {
+        // "－" is drawn two columns wide, so a zero is one character shorter than the width.
+        const qsizetype size = columns >= 2 ? columns - 1 : 1;
+        value.resize(size);
+        std::fill(value.begin(), value.end() - 1, u' ');
+        value.back() = FullwidthMinus;
+        return true;
+    }
+    const qsizetype figure = (negative || signed_ ? 1 : 0) + count + (count - 1) / 3;
+    value.resize(std::max(figure, columns));
+    QChar* out = value.end();
+    for (qsizetype i = count - 1, written = 0; i >= 0; --i, ++written) {
+        if (written > 0 && written % 3 == 0)
+            *--out = u',';
+        *--out = digits[i];
+    }
+    if (negative || signed_)
+        *--out = negative ? u'-' : u'+';
+    std::fill(value.begin(), out, u' ');
+    return true;
+}
+
 } // namespace
 
 char16_t Filter_NumKey(char16_t key)
@@ -26,8 +81,8 @@ QString Format_Field(QStringView mode, QStringView width, QString& value, qint16
     const qsizetype columns = wanted > 0 ? static_cast<qsizetype>(qMin(wanted, 1.0e6)) : 0;
     if (mode == u"Str") {
         if (value.size() < columns)
-            value.append(QString(columns - value.size(), IdeographicSpace));
-    } else if (mode == u"Num") {
+            value.resize(columns, IdeographicSpace);
+    } else if (mode == u"Num" && !formatWholeNumber(value, columns, sign == -1)) {
         value = numbers::format(value, numbers::Pattern::Grouped);
         // The leading number of a grouped figure stops at its first comma: 1,234 reads as 1.
         if (numbers::plainValue(value) == 0)

@@ -12,11 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList engineMatches(const QString& pattern, const QString& text)
+QStringList engineMatches(const QString& pattern, const QString& text, bool global = true)
 {
     RegExp engine;
     engine.setPattern(pattern);
-    engine.setGlobal(true);
+    engine.setGlobal(global);
     const RegExpMatches matches = engine.Execute(text);
     QStringList found;
     for (qsizetype i = 0; i < matches.Count(); ++i)
@@ -46,11 +46,15 @@ TEST(RegExpScanTest, RunPatternsMatchAsPcre2Does)
     QRandomGenerator random(20240715);
     for (int round = 0; round < 2000; ++round) {
         QString text;
-        for (int i = random.bounded(40); i > 0; --i)
+        for (int i = random.bounded(100); i > 0; --i)
             text += alphabet[random.bounded(alphabet.size())];
-        for (const QString& pattern : patterns)
-            ASSERT_EQ(engineMatches(pattern, text), referenceMatches(pattern, text))
+        for (const QString& pattern : patterns) {
+            const QStringList reference = referenceMatches(pattern, text);
+            ASSERT_EQ(engineMatches(pattern, text), reference)
                 << pattern.toStdString() << " on " << text.toStdString();
+            ASSERT_EQ(engineMatches(pattern, text, false), reference.mid(0, 1))
+                << pattern.toStdString() << " on " << text.toStdString();
+        }
     }
 }
 

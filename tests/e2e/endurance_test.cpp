@@ -18,6 +18,19 @@
 namespace e2e {
 namespace {
 
+// The program under test is built as this test is.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool programIsSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool programIsSanitized = true;
+#else
+constexpr bool programIsSanitized = false;
+#endif
+#else
+constexpr bool programIsSanitized = false;
+#endif
+
 struct Usage {
     qint64 residentKib = 0;
     int files = 0;
@@ -82,8 +95,12 @@ TEST_F(Endurance, RefreshesLeakNeitherMemoryNorFilesNorSockets)
     const Usage done = usageOf(program.pid());
     ASSERT_TRUE(clickAutoRefresh());
 
-    EXPECT_LT(done.residentKib - warm.residentKib, 5 * 1024)
-        << "resident " << warm.residentKib << " KiB, then " << done.residentKib << " KiB";
+    // AddressSanitizer holds freed memory back in its quarantine, so a sanitized program grows
+    // by design; its leaks are that build's own checks.
+    if (!programIsSanitized) {
+        EXPECT_LT(done.residentKib - warm.residentKib, 5 * 1024)
+            << "resident " << warm.residentKib << " KiB, then " << done.residentKib << " KiB";
+    }
     EXPECT_LE(done.files, warm.files);
     EXPECT_LE(done.sockets, warm.sockets);
     std::cout << refreshes << " refreshes: resident " << warm.residentKib

@@ -130,11 +130,11 @@ void Transport::データ受信()
             complete = m_browser.ReadyState() == WebBrowser::ReadyStateComplete;
             // A failed connection brings no page, ever: the wait ends at once.
             if (m_browser.navigationFailed()) {
-                m_state.LastPageHtml = connectFailedText();
+                endWithoutPage(connectFailedText());
                 return;
             }
             if (deadline < m_clock.steadyMsecs()) {
-                m_state.LastPageHtml = timeoutText();
+                endWithoutPage(timeoutText());
                 return;
             }
             pumpOnePoll();
@@ -147,6 +147,15 @@ void Transport::データ受信()
         }
         m_state.LastPageHtml = m_browser.bodyHtml();
     });
+}
+
+// No page check runs for a wait that brought no page: the user is told in one line, rather than
+// left looking at the last quote as if it were current. The editor view never shows it.
+void Transport::endWithoutPage(const QString& line)
+{
+    m_state.LastPageHtml = line;
+    if (m_window && m_state.DisplayMode != EditorView)
+        m_window->showWaitStatus(line);
 }
 
 void Transport::WebBrowser1_DocumentComplete()

@@ -21,6 +21,8 @@ class TransportWindow {
 public:
     // Brings Text1 in front of the browser: the two share one place in the window.
     virtual void bringText1ToFront() = 0;
+    // Shows the one line of a wait that ended without a page (time-out, no connection).
+    virtual void showWaitStatus(const QString& line) = 0;
 
 protected:
     ~TransportWindow() = default;
@@ -69,6 +71,7 @@ public:
 private:
     void navigate(const QString& address, const QByteArray& postData);
     void データ受信();
+    void endWithoutPage(const QString& line);
     void WebBrowser1_DocumentComplete();
     void useBrokerAuthorities();
 

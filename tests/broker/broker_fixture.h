@@ -19,7 +19,9 @@
 class RecordingWindow final : public ombra::TransportWindow {
 public:
     void bringText1ToFront() override { ++text1ToFront; }
+    void showWaitStatus(const QString& line) override { statuses << line; }
     int text1ToFront = 0;
+    QStringList statuses;
 };
 
 // The demo broker on a free loopback port, and a browser and transport set up against it as the

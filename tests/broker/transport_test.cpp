@@ -214,6 +214,7 @@ TEST_F(TransportTest, TheWaitTimesOutAtTheFirstReadingPastFifteenSeconds)
     EXPECT_GT(m_clock.lastReading(), deadline);
     EXPECT_LE(m_clock.lastReading(), deadline + Step);
     EXPECT_TRUE(m_checkedPages.isEmpty());
+    EXPECT_EQ(m_window.statuses, QStringList{Transport::timeoutText()}) << "the user is told";
 }
 
 TEST_F(TransportTest, AFailedConnectionEndsTheWaitAtOnce)
@@ -248,8 +249,16 @@ TEST_F(TransportTest, AFailedConnectionEndsTheWaitAtOnce)
         EXPECT_LT(m_clock.steadyMsecs() - start, 1'000);
         ASSERT_EQ(errors.size(), 1);
         EXPECT_EQ(errors[0][0].value<ErrorState>().number, c.error);
+        EXPECT_EQ(m_window.statuses.value(0), Transport::connectFailedText());
+        m_window.statuses.clear();
     }
     EXPECT_TRUE(m_checkedPages.isEmpty());
+
+    // The editor view shows nothing of it.
+    m_state.DisplayMode = EditorView;
+    m_transport.Webbrowser_Get(cases[0].address);
+    EXPECT_EQ(m_state.LastPageHtml, Transport::connectFailedText());
+    EXPECT_TRUE(m_window.statuses.isEmpty());
 }
 
 TEST_F(TransportTest, AFormIsPostedAtMostOnceAndAPageAskedForAtMostTwice)

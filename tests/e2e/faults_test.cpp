@@ -44,6 +44,7 @@ protected:
 struct BrokerFault {
     const char* name;
     const char* action;
+    const char16_t* status; // the one line shown, if the fault brings no page
 };
 
 class BrokerFaults : public Faults, public ::testing::WithParamInterface<BrokerFault> {};
@@ -61,17 +62,21 @@ TEST_P(BrokerFaults, TheProgramAnswersTheNextSearch)
     QString shown;
     waitUntil(20s, [&] { return !(shown = mainText()).contains(Toyota); });
     std::cout << GetParam().name << ": the text box shows \"" << shown.toStdString() << "\"\n";
+    if (GetParam().status) {
+        EXPECT_EQ(shown, QString::fromUtf16(GetParam().status));
+    }
     ASSERT_TRUE(
         broker.control(QStringLiteral("fault?path=/bsite/price/searchStock.do&action=none")));
     stillAnswersAndKeepsEverything();
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, BrokerFaults,
-                         ::testing::Values(BrokerFault{"Hang", "hang"},
-                                           BrokerFault{"ResetMidPage", "reset"},
-                                           BrokerFault{"ServerError", "500"},
-                                           BrokerFault{"TenMegabytePage", "huge:10485760"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokerFaults,
+    ::testing::Values(BrokerFault{"Hang", "hang", u"タイムアウトしました。"},
+                      BrokerFault{"ResetMidPage", "reset", u"接続できませんでした。"},
+                      BrokerFault{"ServerError", "500", nullptr},
+                      BrokerFault{"TenMegabytePage", "huge:10485760", u"接続できませんでした。"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Faults, TheBrokerNotRunning)
 {

@@ -41,6 +41,7 @@ protected:
     class Window final : public TransportWindow {
     public:
         void bringText1ToFront() override { text1->raise(); }
+        void showWaitStatus(const QString& line) override { text1->setPlainText(line); }
         QPlainTextEdit* text1 = nullptr;
     };
 

@@ -429,6 +429,11 @@ void Form1::bringText1ToFront()
     Text1->raise();
 }
 
+void Form1::showWaitStatus(const QString& line)
+{
+    setText1(line);
+}
+
 bool Form1::searchEnabled() const
 {
     return btnMain->isEnabled();

@@ -94,8 +94,10 @@ public:
     WebBrowser& browser() { return m_browser; }
     KeysAndTimers& keys() { return *m_keys; }
 
-    // TransportWindow: a GET keeps the text box in front of the browser.
+    // TransportWindow: a GET keeps the text box in front of the browser; a wait without a page
+    // shows its line.
     void bringText1ToFront() override;
+    void showWaitStatus(const QString& line) override;
 
     // CommandWindow
     bool searchEnabled() const override;

@@ -9,12 +9,14 @@
 #include "core/app_state.h"
 #include "core/trace.h"
 
-#include <QStringMatcher>
-
 #include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ombra {
 
@@ -24,10 +26,54 @@ namespace {
 
 const QString CrLf = u"\r\n"_s;
 
+// A search for one fixed text. Places where the text's first and last characters both stand are
+// picked out eight at a time with SSE2 (in every x86-64 processor) and only those compared
+// whole: the readers look for their few texts in every page.
+class LiteralSearch final {
+public:
+    explicit LiteralSearch(QStringView text)
+        : m_text(text)
+    {
+        Q_ASSERT(!text.isEmpty());
+    }
+
+    // The first place of the text at or after from, -1 when there is none.
+    qsizetype indexIn(QStringView subject, qsizetype from = 0) const
+    {
+        const char16_t* const units = subject.utf16();
+        const qsizetype last = m_text.size() - 1;
+        const qsizetype end = subject.size() - last; // the places the text can start before
+        qsizetype at = from;
+#if defined(__SSE2__)
+        const __m128i first = _mm_set1_epi16(short(m_text.front().unicode()));
+        const __m128i lastUnit = _mm_set1_epi16(short(m_text.back().unicode()));
+        for (; end - at >= 8; at += 8) {
+            const auto load = [&](qsizetype offset) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + offset));
+            };
+            // Two bits for each place where both characters stand.
+            auto found = unsigned(_mm_movemask_epi8(_mm_and_si128(
+                _mm_cmpeq_epi16(load(0), first), _mm_cmpeq_epi16(load(last), lastUnit))));
+            for (; found != 0; found &= found - 1, found &= found - 1) {
+                const qsizetype place = at + __builtin_ctz(found) / 2;
+                if (subject.sliced(place, m_text.size()) == m_text)
+                    return place;
+            }
+        }
+#endif
+        for (; at < end; ++at)
+            if (units[at] == m_text.front() && subject.sliced(at, m_text.size()) == m_text)
+                return at;
+        return -1;
+    }
+
+private:
+    QStringView m_text;
+};
+
 // A literal replacement the readers make on every page, as QString::replace makes it: every
-// occurrence, left to right. Its search table is built once for the run of the program; a page
-// without the text is not touched, and one where the new text is not longer is rewritten in
-// place.
+// occurrence, left to right. A page without the text is not touched, and one where the new text
+// is not longer is rewritten in place.
 class LiteralReplacement final {
 public:
     LiteralReplacement(QStringView before, QStringView after)
@@ -69,7 +115,7 @@ public:
     }
 
 private:
-    QStringMatcher m_before;
+    LiteralSearch m_before;
     qsizetype m_beforeSize;
     QStringView m_after;
 };

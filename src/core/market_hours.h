@@ -19,7 +19,7 @@ bool isJapanesePublicHoliday(QDate date);
 // A day (in Japan) on which the exchange does not trade.
 bool isExchangeHoliday(QDate date);
 
-// Whether a session is in progress at the given moment (any time spec; converted to Japan time).
+// Whether a session is in progress at the given moment (in any time zone; read in Japan time).
 bool isMarketOpen(const QDateTime& now);
 
 // The moment itself (in UTC) while a session is in progress, else the start of the next session.

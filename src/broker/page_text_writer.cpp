@@ -144,6 +144,27 @@ void MarkupWriter::writeAttribute(Tag tag, const Attribute& attribute)
     m_out.reserve(1); // room for the tag's closing '>'
 }
 
+// A character of text, escaped as the old engine wrote text.
+void MarkupWriter::putTextCharacter(char16_t c)
+{
+    switch (c) {
+    case u'&':
+        m_out.putAscii("&amp;");
+        break;
+    case u'<':
+        m_out.putAscii("&lt;");
+        break;
+    case u'>':
+        m_out.putAscii("&gt;");
+        break;
+    case u'\u00A0':
+        m_out.putAscii("&nbsp;");
+        break;
+    default:
+        m_out.put(c);
+    }
+}
+
 // Text outside preformatted elements: a run of white space is one space, and text that is only
 // white space is dropped (flushText decides at the next tag).
 void MarkupWriter::collapsedText(const char16_t* from, const char16_t* to)
@@ -186,22 +207,7 @@ void MarkupWriter::collapsedText(const char16_t* from, const char16_t* to)
                 m_out.put(c);
                 continue;
             }
-            switch (c) {
-            case u'&':
-                m_out.putAscii("&amp;");
-                break;
-            case u'<':
-                m_out.putAscii("&lt;");
-                break;
-            case u'>':
-                m_out.putAscii("&gt;");
-                break;
-            case u'\u00A0':
-                m_out.putAscii("&nbsp;");
-                break;
-            default:
-                m_out.put(c);
-            }
+            putTextCharacter(c);
         }
     }
     m_pendingSpace = pendingSpace;
@@ -223,20 +229,8 @@ void MarkupWriter::preformattedText(const char16_t* from, const char16_t* to)
                 if (from + 1 < to && from[1] == u'\n')
                     ++from;
                 break;
-            case u'&':
-                m_out.putAscii("&amp;");
-                break;
-            case u'<':
-                m_out.putAscii("&lt;");
-                break;
-            case u'>':
-                m_out.putAscii("&gt;");
-                break;
-            case u'\u00A0':
-                m_out.putAscii("&nbsp;");
-                break;
             default:
-                m_out.put(c);
+                putTextCharacter(c);
             }
         }
     }

@@ -152,6 +152,7 @@ public:
 private:
     void endText();
     void writeAttribute(Tag tag, const Attribute& attribute);
+    void putTextCharacter(char16_t c);
     void collapsedText(const char16_t* from, const char16_t* to);
     void preformattedText(const char16_t* from, const char16_t* to);
 

@@ -18,18 +18,6 @@
 using namespace ombra;
 using enum SettingKey;
 
-namespace {
-
-QStringList itemTexts(const QComboBox& box)
-{
-    QStringList texts;
-    for (int i = 0; i < box.count(); ++i)
-        texts << box.itemText(i);
-    return texts;
-}
-
-} // namespace
-
 // The program against the demo broker on a free loopback port, with a catalogue from an
 // earlier fetch and list 1 chosen for F7.
 class ListFetchTest : public SettingsDialogTest {

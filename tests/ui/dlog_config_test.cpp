@@ -19,14 +19,6 @@ using enum SettingKey;
 
 namespace {
 
-QStringList itemTexts(const QComboBox& box)
-{
-    QStringList texts;
-    for (int i = 0; i < box.count(); ++i)
-        texts << box.itemText(i);
-    return texts;
-}
-
 QList<int> itemValues(const QComboBox& box)
 {
     QList<int> values;

@@ -11,18 +11,6 @@
 
 using namespace ombra;
 
-namespace {
-
-QStringList codesIn(const QComboBox& box)
-{
-    QStringList codes;
-    for (int i = 0; i < box.count(); ++i)
-        codes << box.itemText(i);
-    return codes;
-}
-
-} // namespace
-
 TEST(ListsOnPage, OnlyUpperCaseOptionsWithABareNumberAndANameAreLists)
 {
     const struct {
@@ -85,11 +73,11 @@ TEST_F(SettingsDialogTest, TheSortAsksFirstAndSortsTheMainWindowsCodes)
     EXPECT_EQ(MessageBox::lastQuestion()->text,
               u"検索銘柄コードを番号順に並び替えます。実行しますか？"_qs);
     EXPECT_EQ(MessageBox::lastQuestion()->buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(codesIn(*form1().StockCB), (QStringList{u"9984"_qs, u"7203"_qs, u"1301"_qs}));
+    EXPECT_EQ(itemTexts(*form1().StockCB), (QStringList{u"9984"_qs, u"7203"_qs, u"1301"_qs}));
 
     MessageBox::setNextAnswer(QMessageBox::Yes);
     dialog().btn並替->click();
-    EXPECT_EQ(codesIn(*form1().StockCB), (QStringList{u"1301"_qs, u"7203"_qs, u"9984"_qs}));
+    EXPECT_EQ(itemTexts(*form1().StockCB), (QStringList{u"1301"_qs, u"7203"_qs, u"9984"_qs}));
     EXPECT_EQ(form1().StockCB->currentText(), u"7203"_qs) << "the shown code stays";
     EXPECT_TRUE(dialog().btn並替->isEnabled());
 

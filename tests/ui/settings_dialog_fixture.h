@@ -16,6 +16,15 @@
 
 #include <optional>
 
+// A combo box's entries, in order.
+inline QStringList itemTexts(const QComboBox& box)
+{
+    QStringList texts;
+    for (int i = 0; i < box.count(); ++i)
+        texts << box.itemText(i);
+    return texts;
+}
+
 // The whole program started on a settings file of the test's own, and its settings dialog opened
 // the way the main window opens it.
 class SettingsDialogTest : public ::testing::Test {

@@ -195,6 +195,15 @@ TEST_F(BrokerSimTest, MemberPagesNeedALiveSession)
     m_now = m_now.addSecs(1);
     EXPECT_TRUE(get(u"https"_s, u"/bsite/member/menu.do"_s).page.contains(timeout))
         << "an ended session does not come back";
+
+    // The idle time changed while a session lives applies to it at once.
+    logIn();
+    EXPECT_EQ(get(u"http"_s, u"/sim/session-timeout?seconds=5"_s).status, 200);
+    m_now = m_now.addSecs(6);
+    EXPECT_TRUE(search(u"7203"_s).page.contains(timeout));
+    for (const QString& bad : {u"0"_s, u"86401"_s, u"soon"_s})
+        EXPECT_EQ(get(u"http"_s, u"/sim/session-timeout?seconds="_s + bad).status, 400)
+            << bad.toStdString();
 }
 
 TEST(BrokerSimForm, DecodesCodePage932Fields)

@@ -16,8 +16,6 @@ const QString Sony = QStringLiteral("ソニーグループ");
 // Logged in and showing a stock, as a fault finds the user.
 class Faults : public ProgramOnDesktop {
 protected:
-    using ProgramOnDesktop::ProgramOnDesktop;
-
     void loggedInWithAStock()
     {
         ASSERT_FALSE(startProgram().isEmpty());
@@ -52,7 +50,7 @@ class BrokerFaults : public Faults, public ::testing::WithParamInterface<BrokerF
 // The search page misbehaves once; the search after it is answered.
 TEST_P(BrokerFaults, TheProgramAnswersTheNextSearch)
 {
-    loggedInWithAStock();
+    ASSERT_NO_FATAL_FAILURE(loggedInWithAStock());
     const qsizetype before = broker.requests().size();
     ASSERT_TRUE(broker.control(QStringLiteral("fault?path=/bsite/price/searchStock.do&action=") +
                                QString::fromLatin1(GetParam().action)));
@@ -112,23 +110,22 @@ TEST_F(Faults, AnUntrustedCertificateGetsNothing)
     ASSERT_TRUE(closeWithCloseBox());
 }
 
-class SessionExpiry : public Faults {
-protected:
-    SessionExpiry()
-        : Faults({QStringLiteral("--session-timeout"), QStringLiteral("8")})
-    {}
-};
+class SessionExpiry : public Faults {};
 
 // The session ends while auto refresh runs: the program says so in one line and stops
 // refreshing; a new login brings the quotes back.
 TEST_F(SessionExpiry, InTheMiddleOfAutoRefresh)
 {
     writeSettings(QStringLiteral("RefTime=12000\r\n"));
-    loggedInWithAStock();
+    ASSERT_NO_FATAL_FAILURE(loggedInWithAStock());
+    // From now on a session ends after 8 idle seconds, fewer than the refresh interval: auto
+    // refresh meets it ended however slowly the login and the first search went before.
+    ASSERT_TRUE(broker.control(QStringLiteral("session-timeout?seconds=8")));
     ASSERT_TRUE(clickAutoRefresh());
     QString text;
+    // The first tick may still find the session alive; the one after it cannot.
     ASSERT_TRUE(waitForText(
-        30s,
+        45s,
         [](const QString& shown) { return shown == QStringLiteral("ログインされていません。"); },
         &text))
         << text.toStdString();
@@ -136,6 +133,7 @@ TEST_F(SessionExpiry, InTheMiddleOfAutoRefresh)
     // No refresh comes over more than one interval: watched, since an absence has no signal.
     waitUntil(13s, [] { return false; });
     EXPECT_EQ(broker.requests().size(), requests) << "auto refresh went on";
+    ASSERT_TRUE(broker.control(QStringLiteral("session-timeout?seconds=600")));
     ASSERT_TRUE(logIn());
     stillAnswersAndKeepsEverything();
     EXPECT_EQ(program.settings().value(QStringLiteral("General/AutoRef")), QStringLiteral("0"));

@@ -19,10 +19,6 @@ QPoint pixels(int twipsX, int twipsY)
 
 } // namespace
 
-ProgramOnDesktop::ProgramOnDesktop(const QStringList& brokerOptions)
-    : broker(brokerOptions)
-{}
-
 void ProgramOnDesktop::SetUp()
 {
     ASSERT_TRUE(desktop.error().isEmpty()) << desktop.error().toStdString();

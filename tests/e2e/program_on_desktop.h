@@ -16,8 +16,6 @@ namespace e2e {
 // pixel, as the windows lay them out).
 class ProgramOnDesktop : public ::testing::Test {
 protected:
-    explicit ProgramOnDesktop(const QStringList& brokerOptions = {});
-
     void SetUp() override;
     // A failed test leaves a picture of the screen in the working folder.
     void TearDown() override;

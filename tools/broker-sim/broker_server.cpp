@@ -94,6 +94,14 @@ HttpResponse BrokerServer::control(const HttpRequest& request)
         m_site.setMaintenance(formValue(request.query, u"on") == u"1");
         return HttpResponse::text(200, "ok\n");
     }
+    if (command == u"session-timeout") {
+        bool numeric = false;
+        const int seconds = formValue(request.query, u"seconds").toInt(&numeric);
+        if (!numeric || seconds < 1 || seconds > SiteOptions::MaxSessionTimeoutSeconds)
+            return HttpResponse::text(400, "usage: /sim/session-timeout?seconds=N\n");
+        m_site.setSessionTimeout(seconds);
+        return HttpResponse::text(200, "ok\n");
+    }
     if (command == u"fault") {
         const QString path = formValue(request.query, u"path");
         const auto fault = Fault::parse(formValue(request.query, u"action"));

@@ -15,6 +15,8 @@
 namespace ombra::sim {
 
 struct SiteOptions {
+    static constexpr int MaxSessionTimeoutSeconds = 24 * 3600;
+
     QString user = QStringLiteral("demo");
     QString password = QStringLiteral("demo");
     int sessionTimeoutSeconds = 600;
@@ -35,6 +37,8 @@ public:
     HttpResponse handle(const HttpRequest& request);
 
     void setMaintenance(bool on) { m_options.maintenance = on; }
+    // Live sessions too are measured by it from their last request.
+    void setSessionTimeout(int seconds) { m_options.sessionTimeoutSeconds = seconds; }
     // The time the pages show and the sessions age by; the wall clock unless a test sets one.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 

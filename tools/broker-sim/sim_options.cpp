@@ -67,7 +67,8 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     SimOptions options;
     const auto portNumber = number(parser.value(port), 65535);
     const auto seedNumber = number(parser.value(seed), 0xffffffffu);
-    const auto timeoutSeconds = number(parser.value(timeout), 24 * 3600);
+    const auto timeoutSeconds =
+        number(parser.value(timeout), SiteOptions::MaxSessionTimeoutSeconds);
     if (!portNumber || !seedNumber || !timeoutSeconds || *timeoutSeconds == 0) {
         *error = QStringLiteral("--port, --seed and --session-timeout take a number in range");
         return std::nullopt;

@@ -26,13 +26,15 @@ namespace {
 
 const QString CrLf = u"\r\n"_s;
 
-// A search for one fixed text. Places where the text's first and last characters both stand are
-// picked out eight at a time with SSE2 (in every x86-64 processor) and only those compared
-// whole: the readers look for their few texts in every page.
+// A search for one fixed text. Places where the text's first character and one other (its first
+// one outside ASCII, which markup rarely holds, else its last) both stand are picked out sixteen
+// at a time with SSE2 (in every x86-64 processor) and only those compared whole: the readers look
+// for their few texts in every page.
 class LiteralSearch final {
 public:
     explicit LiteralSearch(QStringView text)
         : m_text(text)
+        , m_probe(probeOf(text))
     {
         Q_ASSERT(!text.isEmpty());
     }
@@ -41,21 +43,25 @@ public:
     qsizetype indexIn(QStringView subject, qsizetype from = 0) const
     {
         const char16_t* const units = subject.utf16();
-        const qsizetype last = m_text.size() - 1;
-        const qsizetype end = subject.size() - last; // the places the text can start before
+        const qsizetype end =
+            subject.size() - (m_text.size() - 1); // the places it can start before
         qsizetype at = from;
 #if defined(__SSE2__)
         const __m128i first = _mm_set1_epi16(short(m_text.front().unicode()));
-        const __m128i lastUnit = _mm_set1_epi16(short(m_text.back().unicode()));
-        for (; end - at >= 8; at += 8) {
+        const __m128i probe = _mm_set1_epi16(short(m_text[m_probe].unicode()));
+        const auto candidates = [&](qsizetype place) {
             const auto load = [&](qsizetype offset) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + offset));
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + place + offset));
             };
-            // Two bits for each place where both characters stand.
-            auto found = unsigned(_mm_movemask_epi8(_mm_and_si128(
-                _mm_cmpeq_epi16(load(0), first), _mm_cmpeq_epi16(load(last), lastUnit))));
-            for (; found != 0; found &= found - 1, found &= found - 1) {
-                const qsizetype place = at + __builtin_ctz(found) / 2;
+            return _mm_and_si128(_mm_cmpeq_epi16(load(0), first),
+                                 _mm_cmpeq_epi16(load(m_probe), probe));
+        };
+        for (; end - at >= 16; at += 16) {
+            // One bit for each place where both characters stand.
+            auto found =
+                unsigned(_mm_movemask_epi8(_mm_packs_epi16(candidates(at), candidates(at + 8))));
+            for (; found != 0; found &= found - 1) {
+                const qsizetype place = at + __builtin_ctz(found);
                 if (subject.sliced(place, m_text.size()) == m_text)
                     return place;
             }
@@ -68,7 +74,15 @@ public:
     }
 
 private:
+    static qsizetype probeOf(QStringView text)
+    {
+        const auto wide =
+            std::find_if(text.begin() + 1, text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+        return wide != text.end() ? wide - text.begin() : text.size() - 1;
+    }
+
     QStringView m_text;
+    qsizetype m_probe; // the other character's place in the text
 };
 
 // A literal replacement the readers make on every page, as QString::replace makes it: every
@@ -417,6 +431,7 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
         for (const LiteralReplacement& replacement : MarketNames)
             replacement.applyTo(page);
 
+        constexpr QStringView ListTotal = u"リスト合計";
         RegExp engine;
         const RegExpMatches matches = allMatches(engine, patterns::TextCell, page);
         context.app.QuoteText.clear();
@@ -431,7 +446,7 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
                 throw OmbraError::subscriptOutOfRange();
             }
             PageCells.append(span.first, span.second);
-            if (lists.text(span) == u"リスト合計")
+            if (span.second == ListTotal.size() && lists.text(span) == ListTotal)
                 context.quote.ListTotalIndex = static_cast<qint32>(i);
         }
         lists.handOver(context.app.QuoteText, CellDump);

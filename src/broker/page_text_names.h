@@ -180,6 +180,26 @@ constexpr bool has(Tag tag, unsigned flags)
     return (element(tag).flags & flags) != 0;
 }
 
+// The element names in lower case or in capitals, eight units each (longer names are cut: they
+// are read and written otherwise), to be compared or copied eight units at once.
+struct NameUnits {
+    char16_t units[8];
+};
+
+template <bool capitals> constexpr std::array<NameUnits, std::size_t(Tag::Count)> elementNames()
+{
+    std::array<NameUnits, std::size_t(Tag::Count)> names{};
+    for (std::size_t tag = 0; tag < names.size(); ++tag) {
+        const std::string_view name = kElements[tag].name;
+        for (std::size_t i = 0; i < name.size() && i < 8; ++i)
+            names[tag].units[i] = char16_t(capitals && name[i] >= 'a' ? name[i] - 32 : name[i]);
+    }
+    return names;
+}
+
+inline constexpr std::array<NameUnits, std::size_t(Tag::Count)> kLowerNames = elementNames<false>();
+inline constexpr std::array<NameUnits, std::size_t(Tag::Count)> kUpperNames = elementNames<true>();
+
 // Names are looked up by a key that packs their first eight characters, a byte each (the first
 // in the lowest byte): exact for ASCII names of up to eight characters; longer ones are compared
 // in full.

@@ -78,6 +78,59 @@ inline int plainTextUnits(__m128i units)
 }
 #endif
 
+// Whether the `length` units at p (eight of them readable) are `lower`, an element's name in
+// lower case and padded to eight units, in any case.
+inline bool sameName(const char16_t* p, const char16_t* lower, qsizetype length)
+{
+#if defined(__SSE2__)
+    const __m128i units = load(p);
+    const __m128i lowered =
+        _mm_or_si128(units, _mm_and_si128(inRange(units, u'A', 26), _mm_set1_epi16(0x20)));
+    const unsigned wanted = (1u << length) - 1;
+    return (laneBits(_mm_cmpeq_epi16(lowered, load(lower))) & wanted) == wanted;
+#else
+    for (qsizetype i = 0; i < length; ++i) {
+        if ((unsigned(p[i] - u'A') < 26u ? p[i] + 32 : p[i]) != lower[i])
+            return false;
+    }
+    return true;
+#endif
+}
+
+// Skips the blocks of eight units at p, while eight are left before `end`, that hold nothing an
+// attribute value's reader must look at: no control or white space, quote, "&", "<", "=", ">"
+// or "`". Returns where the first other block starts.
+inline const char16_t* skipPlainValue(const char16_t* p, const char16_t* end)
+{
+#if defined(__SSE2__)
+    const auto is = [](__m128i units, char16_t c) {
+        return _mm_cmpeq_epi16(units, _mm_set1_epi16(short(c)));
+    };
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = load(p);
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(inRange(units, 0, 0x21), inRange(units, u'&', 2)),
+            _mm_or_si128(_mm_or_si128(is(units, u'"'), is(units, u'`')), inRange(units, u'<', 3)));
+        if (laneBits(special))
+            return p;
+    }
+#else
+    Q_UNUSED(end);
+#endif
+    return p;
+}
+
+#if defined(__SSE2__)
+// How many of the eight units are white space before the first that is not.
+inline int spaceUnits(__m128i units)
+{
+    const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(' ')),
+                                                    inRange(units, u'\t', 2)), // TAB, LF
+                                       inRange(units, u'\f', 2));              // FF, CR
+    return __builtin_ctz(~laneBits(space));
+}
+#endif
+
 // A tag or attribute name of ASCII letters and digits, read eight units at once.
 struct ShortName {
     // What follows the name.

@@ -155,8 +155,9 @@ const char16_t* Tokenizer::readTag(const char16_t* p, Token& token)
         // The first of two attributes of one name counts; an absurd number of them is cut short.
         const bool keep =
             m_attributes.size() <= std::size_t(kMaxAttributes) &&
-            std::none_of(m_attributes.begin(), m_attributes.end() - 1,
-                         [&](const Attribute& other) { return other.name == attribute.name; });
+            std::none_of(m_attributes.begin(), m_attributes.end() - 1, [&](const Attribute& other) {
+                return other.nameKey == attribute.nameKey && other.name == attribute.name;
+            });
         if (!keep) {
             m_scratch.truncate(scratchAt);
             m_attributes.pop_back();
@@ -228,10 +229,17 @@ const char16_t* Tokenizer::readAttributeValue(const char16_t* p, Attribute& attr
     if (*p == u'"' || *p == u'\'') {
         const char16_t quote = *p;
         start = end = p + 1;
-        for (; end < m_end && *end != quote; ++end)
-            classes |= valueClass(*end);
-        if (end == m_end)
-            return nullptr;
+        // Long values (links) are mostly characters of no class: passed over eight at a time.
+        for (;;) {
+            end = scan::skipPlainValue(end, m_end);
+            const char16_t* const block = m_end - end >= 8 ? end + 8 : m_end;
+            for (; end < block && *end != quote; ++end)
+                classes |= valueClass(*end);
+            if (end == m_end)
+                return nullptr;
+            if (*end == quote)
+                break;
+        }
         p = end + 1;
     } else {
         for (; end < m_end && !isSpace(*end) && *end != u'>'; ++end)

@@ -8,6 +8,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -57,10 +58,10 @@ public:
 
     // The next token, written to `token`; Kind::End at the end.
     void next(Token& token);
-    // Reads the start tag "<name>" or the end tag "</name>" (in any case, with nothing more in
-    // it) when it comes next, and returns where its name stands; nullptr, reading nothing, when
-    // anything else comes. `name` is an element's name.
-    const char16_t* skipTag(bool end, std::string_view name);
+    // Reads the start tag "<name>" or the end tag "</name>" of `tag` (in any case, with nothing
+    // more in it) when it comes next, and returns where its name stands; nullptr, reading
+    // nothing, when anything else comes.
+    const char16_t* skipTag(bool end, Tag tag);
     // The attributes of the last start tag.
     std::span<const Attribute> attributes() const { return m_attributes; }
     // The content that follows the tag just read is text up to the end tag of `tag`.
@@ -179,20 +180,21 @@ inline void Tokenizer::next(Token& token)
     }
 }
 
-inline const char16_t* Tokenizer::skipTag(bool end, std::string_view name)
+inline const char16_t* Tokenizer::skipTag(bool end, Tag tag)
 {
+    const std::string_view name = element(tag).name;
     const qsizetype length = qsizetype(name.size());
     const qsizetype at = end ? 2 : 1; // where the name starts
     if (!m_p || m_end - m_p < at + length + 1 || m_p[0] != u'<' || (end && m_p[1] != u'/') ||
         m_p[at + length] != u'>' || m_content != Content::Data || m_rcDataEnd)
         return nullptr;
-    for (qsizetype i = 0; i < length; ++i) {
-        const char16_t c = m_p[at + i];
-        const char16_t lower = char16_t(name[std::size_t(i)]);
-        if (c != lower && c != toAsciiUpper(lower))
-            return nullptr;
-    }
     const char16_t* const written = m_p + at;
+    if (!(length <= 8 && m_end - written >= 8
+              ? scan::sameName(written, kLowerNames[std::size_t(tag)].units, length)
+              : std::equal(name.begin(), name.end(), written, [](char lower, char16_t c) {
+                    return c == char16_t(lower) || c == toAsciiUpper(char16_t(lower));
+                })))
+        return nullptr;
     m_p += at + length + 1;
     m_attributes.clear();
     return written;

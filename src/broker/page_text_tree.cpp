@@ -122,7 +122,7 @@ bool doctypeMeansQuirks(QStringView doctype)
 
 TreeBuilder::TreeBuilder(QStringView html)
     : m_tokenizer(html)
-    , m_writer(html.size())
+    , m_writer(html)
 {}
 
 QString TreeBuilder::run()
@@ -203,8 +203,7 @@ constexpr bool takenAsTheyCome(Tag tag)
 inline bool TreeBuilder::straightTableTag()
 {
     const Tag open = m_stack.back().tag;
-    if (open != Tag::Unknown && open != Tag::Form &&
-        m_tokenizer.skipTag(true, element(open).name)) {
+    if (open != Tag::Unknown && open != Tag::Form && m_tokenizer.skipTag(true, open)) {
         m_firstToken = false;
         m_phase = Phase::InBody;
         pop();
@@ -216,8 +215,7 @@ inline bool TreeBuilder::straightTableTag()
                           : Tag::Unknown;
     if (child == Tag::Unknown)
         return false;
-    const std::string_view name = element(child).name;
-    const char16_t* const written = m_tokenizer.skipTag(false, name);
+    const char16_t* const written = m_tokenizer.skipTag(false, child);
     if (!written)
         return false;
     m_firstToken = false;
@@ -225,7 +223,7 @@ inline bool TreeBuilder::straightTableTag()
     Token token;
     token.kind = Token::Kind::StartTag;
     token.tag = child;
-    token.name = {written, name.size()};
+    token.name = {written, element(child).name.size()};
     insert(token);
     return true;
 }

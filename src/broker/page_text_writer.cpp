@@ -79,8 +79,10 @@ void MarkupBuffer::grow(qsizetype extra)
     m_data = reinterpret_cast<char16_t*>(m_text.data());
 }
 
-MarkupWriter::MarkupWriter(qsizetype pageSize)
-    : m_out(pageSize + pageSize / 8 + 64)
+MarkupWriter::MarkupWriter(QStringView page)
+    : m_out(page.size() + page.size() / 8 + 64)
+    , m_pageBegin(page.utf16())
+    , m_pageEnd(page.utf16() + page.size())
 {}
 
 void MarkupWriter::comment(const char16_t* from, const char16_t* to)
@@ -172,15 +174,20 @@ void MarkupWriter::collapsedText(const char16_t* from, const char16_t* to)
     constexpr qsizetype kChunk = 4096;
     bool pendingSpace = m_pendingSpace;
     bool hasContent = m_textHasContent;
+    // Text in the page may be read eight units at a time past its end: the page goes on. A cell's
+    // text is most often shorter than that.
+    const char16_t* const readable = inPage(from) ? m_pageEnd : to;
     while (from < to) {
         const char16_t* stop = from + std::min<qsizetype>(to - from, kChunk);
-        m_out.reserve((stop - from) * 6 + 1);
+        m_out.reserve((stop - from) * 6 + 8);
         for (; from < stop; ++from) {
 #if defined(__SSE2__)
             // A run of characters written as they are goes eight at a time.
-            if (stop - from >= 8) {
+            if (readable - from >= 8) {
                 const __m128i units = scan::load(from);
-                if (const int plain = scan::plainTextUnits(units); plain > 0) {
+                if (const int plain =
+                        int(std::min<qsizetype>(scan::plainTextUnits(units), stop - from));
+                    plain > 0) {
                     if (pendingSpace) {
                         m_out.put(u' ');
                         pendingSpace = false;

@@ -3,32 +3,18 @@
 #pragma once
 
 #include "broker/page_text_names.h"
+#include "broker/page_text_scan.h"
 #include "broker/page_text_tokenizer.h"
 
 #include <QString>
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string_view>
 
 namespace ombra::page_text {
-
-// The element names in capitals, eight units each (longer names are cut: they are written
-// otherwise).
-struct UpperName {
-    char16_t units[8];
-};
-
-inline constexpr std::array<UpperName, std::size_t(Tag::Count)> kUpperNames = [] {
-    std::array<UpperName, std::size_t(Tag::Count)> names{};
-    for (std::size_t tag = 0; tag < names.size(); ++tag) {
-        const std::string_view name = kElements[tag].name;
-        for (std::size_t i = 0; i < name.size() && i < 8; ++i)
-            names[tag].units[i] = toAsciiUpper(char16_t(name[i]));
-    }
-    return names;
-}();
 
 // Appends UTF-16 to a QString through a raw pointer; callers reserve before they put.
 class MarkupBuffer final {
@@ -59,7 +45,7 @@ public:
     // reserve eight.
     void putElementName(Tag tag, qsizetype length)
     {
-        std::memcpy(m_data + m_size, kUpperNames[std::size_t(tag)].units, sizeof(UpperName));
+        std::memcpy(m_data + m_size, kUpperNames[std::size_t(tag)].units, sizeof(NameUnits));
         m_size += length;
     }
 
@@ -120,7 +106,9 @@ private:
 // what is written where.
 class MarkupWriter final {
 public:
-    explicit MarkupWriter(qsizetype pageSize);
+    // `page` is the page the text comes from (most of it: some, such as a decoded character
+    // reference, lies elsewhere).
+    explicit MarkupWriter(QStringView page);
 
     // Writes a start tag; returns where its name stands, for the end tag. `spelling` replaces
     // the name as written.
@@ -150,6 +138,10 @@ public:
     QString take() { return m_out.take(); }
 
 private:
+    bool inPage(const char16_t* at) const
+    {
+        return std::less_equal<>()(m_pageBegin, at) && std::less<>()(at, m_pageEnd);
+    }
     void endText();
     void writeAttribute(Tag tag, const Attribute& attribute);
     void putTextCharacter(char16_t c);
@@ -157,6 +149,8 @@ private:
     void preformattedText(const char16_t* from, const char16_t* to);
 
     MarkupBuffer m_out;
+    const char16_t* const m_pageBegin;
+    const char16_t* const m_pageEnd;
     bool m_pendingSpace = false;
     bool m_textHasContent = false;
     bool m_skipNewline = false;
@@ -200,13 +194,19 @@ inline void MarkupWriter::endTag(Tag tag, qsizetype nameAt, qsizetype nameLength
 {
     flushText();
     m_out.reserve(nameLength + 3 + 8);
+    // A known element's name was written as its table has it: the end tag is written at once.
+    if (tag != Tag::Unknown && nameLength <= 8) {
+        char16_t* const out = m_out.room();
+        out[0] = u'<';
+        out[1] = u'/';
+        std::memcpy(out + 2, kUpperNames[std::size_t(tag)].units, sizeof(NameUnits));
+        out[2 + nameLength] = u'>';
+        m_out.advance(nameLength + 3);
+        return;
+    }
     m_out.put(u'<');
     m_out.put(u'/');
-    // A known element's name was written as its table has it.
-    if (tag != Tag::Unknown && nameLength <= 8)
-        m_out.putElementName(tag, nameLength);
-    else
-        m_out.putWritten(nameAt, nameLength);
+    m_out.putWritten(nameAt, nameLength);
     m_out.put(u'>');
 }
 
@@ -219,6 +219,32 @@ inline void MarkupWriter::markup(std::string_view ascii)
 
 inline void MarkupWriter::text(const char16_t* from, const char16_t* to, bool preformatted)
 {
+#if defined(__SSE2__)
+    // Most text is a cell's few characters with nothing to collapse or escape: read from the
+    // page (which goes on past them) and written at once.
+    const qsizetype length = to - from;
+    if (length > 0 && length <= 8 && !preformatted && !m_skipNewline && inPage(from) &&
+        m_pageEnd - from >= 8) {
+        const __m128i units = scan::load(from);
+        // White space alone, such as a line break between two rows: one space, if any text
+        // follows.
+        if (scan::spaceUnits(units) >= length) {
+            m_pendingSpace = true;
+            return;
+        }
+        if (scan::plainTextUnits(units) >= length) {
+            m_out.reserve(1 + 8);
+            if (m_pendingSpace) {
+                m_out.put(u' ');
+                m_pendingSpace = false;
+            }
+            scan::store(m_out.room(), units);
+            m_out.advance(length);
+            m_textHasContent = true;
+            return;
+        }
+    }
+#endif
     if (m_skipNewline && from < to) {
         m_skipNewline = false;
         if (*from == u'\r' && from + 1 < to && from[1] == u'\n')

@@ -27,9 +27,9 @@ namespace {
 const QString CrLf = u"\r\n"_s;
 
 // A search for one fixed text. Places where the text's first character and one other (its first
-// one outside ASCII, which markup rarely holds, else its last) both stand are picked out sixteen
-// at a time with SSE2 (in every x86-64 processor) and only those compared whole: the readers look
-// for their few texts in every page.
+// one outside ASCII or its first "&", which markup rarely holds, else its last) both stand are
+// picked out sixteen at a time with SSE2 (in every x86-64 processor) and only those compared whole:
+// the readers look for their few texts in every page.
 class LiteralSearch final {
 public:
     explicit LiteralSearch(QStringView text)
@@ -76,9 +76,12 @@ public:
 private:
     static qsizetype probeOf(QStringView text)
     {
-        const auto wide =
-            std::find_if(text.begin() + 1, text.end(), [](QChar c) { return c.unicode() >= 0x80; });
-        return wide != text.end() ? wide - text.begin() : text.size() - 1;
+        const auto rare = [&](auto isRare) {
+            return std::find_if(text.begin() + 1, text.end(), isRare) - text.begin();
+        };
+        const qsizetype wide = rare([](QChar c) { return c.unicode() >= 0x80; });
+        const qsizetype reference = rare([](QChar c) { return c == u'&'; });
+        return wide < text.size() ? wide : reference < text.size() ? reference : text.size() - 1;
     }
 
     QStringView m_text;
@@ -264,8 +267,30 @@ public:
         constexpr std::u16string_view Nbsp = u"&nbsp;";
         char16_t* const cell = m_textEnd;
         char16_t* out = cell;
-        for (const QChar c : raw) {
-            const char16_t unit = c.unicode();
+        const char16_t* in = raw.utf16();
+        const char16_t* const end = in + raw.size();
+#if defined(__SSE2__)
+        // Most of a cell is neither blank nor ';': copied eight units at a time up to the first
+        // that is. The copy may write past the cell, never past the page's room.
+        for (; end - in >= 8;) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const auto is = [&](char16_t c) {
+                return _mm_cmpeq_epi16(units, _mm_set1_epi16(short(c)));
+            };
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_or_si128(is(u'\t'), is(u'\n')), is(u'\r')),
+                             _mm_or_si128(_mm_or_si128(is(u' '), is(u';')), is(u'\u3000')));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+            const auto bits = unsigned(_mm_movemask_epi8(special));
+            const int plain = bits ? __builtin_ctz(bits) / 2 : 8;
+            in += plain;
+            out += plain;
+            if (bits)
+                break;
+        }
+#endif
+        for (; in < end; ++in) {
+            const char16_t unit = *in;
             if (unit > u';') { // the usual character, past the blanks and the ';'
                 if (unit != u'\u3000')
                     *out++ = unit;

@@ -80,6 +80,9 @@ public:
         std::vector<std::pair<qsizetype, qsizetype>> spans;
         const char16_t* const units = text.utf16();
         const qsizetype size = text.size();
+        // Room for the cells of a usual page, which has one in every twenty or so characters.
+        if (global)
+            spans.reserve(std::size_t(size / 20 + 16));
         qsizetype open = -1; // the last character of the set, when it opens a match
         const auto visit = [&](qsizetype at) {
             const char16_t unit = units[at];

@@ -58,7 +58,7 @@ inline QString largeQuotePage()
 }
 
 // A list row takes 21 of the 1000 cells a page can hold: 40 rows are shown, 50 run past the
-// last cell and end the run at its trap after the alarms of the first 45.
+// last cell and end the run at its trap after the alarms of the first 41.
 enum PageKind { QuotePage, BoardPage, List40Page, List50Page, Quote40KPage, PageKindCount };
 
 inline const char* pageKindName(int kind)

@@ -4,14 +4,15 @@
 """Times Ombra against its lxml peer and the body serialization against its floor, in one run.
 
 Each round runs, page kind by page kind, Ombra's decoded page to shown text and then the peer
-on the same page, and then, page by page, the body serialization and then the tag-visiting copy;
-every figure is the median of the rounds. Both sides are timed in processor time, so that other
-work on the same processor does not count. Run it through scripts/bench, which builds the
-benchmarks in Release and pins this runner to one processor.
+on the same page with the same alarm records, and then, page by page, the body serialization
+and then the tag-visiting copy; every figure is the median of the rounds. Both sides are timed
+in processor time, so that other work on the same processor does not count. Run it through
+scripts/bench, which builds the benchmarks in Release and pins this runner to one processor.
 """
 
 import argparse
 import json
+import re
 import statistics
 import subprocess
 import sys
@@ -38,8 +39,18 @@ def google_benchmark(binary, pattern, seconds):
     return results
 
 
-def peer_time(peer, page, seconds):
-    output = subprocess.run([sys.executable, str(peer), "--seconds", str(seconds), str(page)],
+def write_settings(page, settings):
+    """A settings file as Ombra's benchmark makes one: an alarm record that does not fire for
+    every stock the page links to."""
+    text = page.read_text(encoding="utf-8")
+    codes = dict.fromkeys(re.findall(r"ipm_product_code=(\d{4})", text))
+    lines = ["[Alerm]"] + [f"{code}=1 1 100000000 1 99999999 1 1 x" for code in codes]
+    settings.write_bytes(("\r\n".join(lines) + "\r\n").encode("cp932"))
+
+
+def peer_time(peer, page, settings, seconds):
+    output = subprocess.run([sys.executable, str(peer), "--seconds", str(seconds),
+                             "--settings", str(settings), str(page)],
                             check=True, capture_output=True, text=True).stdout
     return float(output.split("\t")[1])
 
@@ -67,8 +78,10 @@ def main():
                 (time, _), = google_benchmark(quote_bench, f"^BM_QuoteText/{kind}$",
                                               args.seconds).values()
                 ombra.setdefault(name, []).append(time)
-                lxml.setdefault(name, []).append(
-                    peer_time(peer, Path(pages) / f"{name}.html", args.seconds))
+                page = Path(pages) / f"{name}.html"
+                settings = Path(pages) / f"{name}.ini"
+                write_settings(page, settings)
+                lxml.setdefault(name, []).append(peer_time(peer, page, settings, args.seconds))
                 if before:
                     (time, _), = google_benchmark(str(before / "quote_text_bench"),
                                                   f"^BM_QuoteText/{kind}$", args.seconds).values()

@@ -5,21 +5,28 @@
 broker page's decoded text to the same shown lines (name, time stamp, price, change and volume
 with their changes since the last refresh, then the open/high/low figures, the bid/ask board or
 one line per registered-list row) and reads the same link and hidden form values on the way.
+Like Ombra it checks each shown stock's alarms against its record in a settings file, read again
+only when the file has changed, and writes the file back only when a record changed.
 
-    quote_scraper.py [--print] [--seconds S] PAGE...
+    quote_scraper.py [--print] [--seconds S] [--settings FILE] PAGE...
 
 prints, for each page, its median processor time per page in microseconds over about S seconds
-of runs (0.2 by default), or with --print the text it shows.
+of runs (0.2 by default), or with --print the text it shows. Without --settings no stock has a
+record.
 """
 
 import argparse
+import os
 import re
 import statistics
 import time
+from itertools import islice
 
 import lxml.html
 
 BLANKS = str.maketrans("", "", "\t\r\n \u3000")
+HTML_SPACE = " \t\n\r\f"
+PAGE_CELLS = 1000
 BOARD_LINK = "/bsite/price/stockQuote.do"
 STOCK_CODE = re.compile(r"\d{4}$")
 
@@ -48,26 +55,129 @@ def number_field(width, value, signed=False):
     return " " * (width - columns(text)) + text
 
 
+class AlarmRecords:
+    """The stocks' alarm records ("on volume-switch volume high-switch high low-switch low name"
+    under [Alerm]) of a settings file in code page 932, kept while the file stays as it was."""
+
+    SECTION = "[Alerm]"
+
+    def __init__(self, path):
+        self.path = path
+        self.stamp = None
+        self.lines = []
+        self.records = {}  # code: index of its line
+        self.changed = False
+        self.looked_at = False  # whether the file was looked at for this page
+
+    def new_page(self):
+        self.looked_at = False
+
+    def read(self, code):
+        if self.path is None:
+            return ""
+        if not self.looked_at:
+            self.look_at_file()
+        index = self.records.get(code)
+        return self.lines[index].split("=", 1)[1] if index is not None else ""
+
+    def look_at_file(self):
+        """Reads the file again when it is not as it was last read."""
+        self.looked_at = True
+        info = os.stat(self.path)
+        stamp = (info.st_mtime_ns, info.st_size, info.st_ino)
+        if stamp != self.stamp:
+            with open(self.path, encoding="cp932", newline="") as file:
+                self.lines = file.read().split("\r\n")
+            self.records, section = {}, ""
+            for index, line in enumerate(self.lines):
+                if line.startswith("["):
+                    section = line.strip()
+                elif section == self.SECTION and "=" in line:
+                    self.records.setdefault(line.split("=", 1)[0].strip(), index)
+            self.stamp = stamp
+
+    def write(self, code, record):
+        if self.read(code) != record and code in self.records:
+            self.lines[self.records[code]] = f"{code}={record}"
+            self.changed = True
+
+    def save(self):
+        if self.changed:
+            with open(self.path, "w", encoding="cp932", newline="") as file:
+                file.write("\r\n".join(self.lines))
+            self.changed = False
+            self.stamp = None
+
+
+def threshold(value):
+    """A threshold as a record keeps it: its value in shortest decimal form."""
+    return str(int(value)) if value == int(value) else repr(value)
+
+
 class QuoteScraper:
     """One stock's refreshes: keeps what the last page showed, for the changes since then."""
 
-    def __init__(self):
+    def __init__(self, settings=None):
         self.name = ""
         self.price = ""
         self.volume = ""
         self.board_url = ""
         self.hidden = {}
+        self.alarms = AlarmRecords(settings)
 
     def page_text(self, html):
+        self.alarms.new_page()
         root = lxml.html.document_fromstring(html)
         body = root.body
         self.read_links_and_form(body)
-        cells = [c.replace("\xa0", " ") for c in (t.translate(BLANKS) for t in body.itertext()) if c]
+        # Ombra keeps the first PAGE_CELLS texts (white space alone is none) and reads no row
+        # past them.
+        texts = islice((t for t in body.itertext() if t.strip(HTML_SPACE)), PAGE_CELLS)
+        cells = [c.replace("\xa0", " ") for c in (t.translate(BLANKS) for t in texts) if c]
         if "気配" in cells:
-            return self.stock_text(cells, board=None)
-        if "買気配株数" in cells:
-            return self.stock_text(cells, board=self.board(body))
-        return self.list_text(cells)
+            text = self.stock_text(cells, board=None)
+        elif "買気配株数" in cells:
+            text = self.stock_text(cells, board=self.board(body))
+        else:
+            text = self.list_text(cells)
+        self.alarms.save()
+        return text
+
+    def check_alarms(self, code, price, volume_change):
+        """Whether one of the stock's alarms fires at this price and volume change; a high or
+        low alarm that fires is switched off, and the record takes the stock's name."""
+        if not self.name or "－" in price:
+            return False
+        record = self.alarms.read(code)
+        if not record:
+            return False
+        fields = record.split(" ")
+        if figure(fields[0]) == 0:
+            return False
+        volume, value = figure(str(volume_change)), figure(price)
+        switches = [figure(fields[i]) for i in (1, 3, 5)]
+        limits = [float(fields[i].replace(",", "")) for i in (2, 4, 6)]
+        fired = switches[0] != 0 and limits[0] <= volume
+        for i, crossed in ((1, limits[1] <= value), (2, limits[2] >= value)):
+            if switches[i] != 0 and crossed:
+                fired = True
+                fields[2 * i + 1] = "0"
+        self.alarms.write(code, " ".join([fields[0], fields[1], threshold(limits[0]), fields[3],
+                                          threshold(limits[1]), fields[5],
+                                          threshold(limits[2]), self.name]))
+        return fired
+
+    def keep_name(self, code):
+        """The shown stock's record takes its name (the timed pages' stocks all have one)."""
+        record = self.alarms.read(code)
+        if not record:
+            return
+        fields = record.split(" ")
+        value = fields[0] + " "
+        for switch, limit in ((1, 2), (3, 4), (5, 6)):
+            if len(fields) > limit:
+                value += fields[switch] + " " + threshold(float(fields[limit])) + " "
+        self.alarms.write(code, value + (self.name if len(fields) > 6 else ""))
 
     def read_links_and_form(self, body):
         for link in body.iterfind(".//a[@href]"):
@@ -120,8 +230,11 @@ class QuoteScraper:
         volume_diff = traded if same else "－"
         width = max(len(self.price), len(change), len(self.volume))
         width += 2 if 7 <= width <= 9 else 1 if 4 <= width <= 6 else 0
+        code = self.hidden.get("ipm_product_code", "")
+        star = "★" if self.check_alarms(code, self.price, volume_diff) else ""
+        self.keep_name(code)
         lines = [
-            self.name,
+            star + self.name,
             stamp[1:6] + " " + stamp[6:11],
             "現" + number_field(width, self.price) + " " + number_field(7, price_diff, True),
             "比" + number_field(width, change, True),
@@ -139,13 +252,14 @@ class QuoteScraper:
         for i in range(start, len(cells) - 15):
             if STOCK_CODE.match(cells[i]) and not STOCK_CODE.match(cells[i + 1]):
                 self.name, price, change = cells[i + 1], cells[i + 7], cells[i + 15]
+                star = "★" if self.check_alarms(cells[i], price.replace(",", ""), 0) else ""
                 rows.append(cells[i] + " " + self.name[:3].ljust(3, "　") +
-                            number_field(10, price) + number_field(9, change, True))
+                            number_field(10, price) + number_field(9, change, True) + star)
         return "\r\n".join(rows).replace("株", "") or "表示するデータがありません。"
 
 
-def median_microseconds(html, seconds):
-    scraper = QuoteScraper()
+def median_microseconds(html, seconds, settings):
+    scraper = QuoteScraper(settings)
     scraper.page_text(html)
     times = []
     deadline = time.process_time() + seconds
@@ -160,15 +274,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--print", action="store_true", help="print the shown text")
     parser.add_argument("--seconds", type=float, default=0.2)
+    parser.add_argument("--settings", help="settings file with the stocks' alarm records")
     parser.add_argument("pages", nargs="+")
     args = parser.parse_args()
     for path in args.pages:
         with open(path, encoding="utf-8") as file:
             html = file.read()
         if args.print:
-            print(QuoteScraper().page_text(html))
+            print(QuoteScraper(args.settings).page_text(html))
         else:
-            print(f"{path}\t{median_microseconds(html, args.seconds):.1f}")
+            print(f"{path}\t{median_microseconds(html, args.seconds, args.settings):.1f}")
 
 
 if __name__ == "__main__":

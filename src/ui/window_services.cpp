@@ -11,7 +11,65 @@
 #include <QThread>
 #include <QWindow>
 
+#ifdef OMBRA_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#endif
+
 namespace ombra {
+
+#ifdef OMBRA_HAVE_XCB
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
+
+xcb_atom_t internAtom(xcb_connection_t* connection, std::string_view name)
+{
+    const ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// A window's property of the type, empty when it has none.
+QByteArray windowProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                          xcb_atom_t type)
+{
+    const ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, type, 0, 64), nullptr));
+    if (!reply || reply->type != type)
+        return {};
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// The window manager of the window's screen names itself on the window its root points to.
+bool managedByOpenbox(xcb_connection_t* connection, xcb_window_t window)
+{
+    const ReplyPointer<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+    if (!tree)
+        return false;
+    const QByteArray check =
+        windowProperty(connection, tree->root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK"),
+                       XCB_ATOM_WINDOW);
+    xcb_window_t manager = XCB_WINDOW_NONE;
+    if (check.size() != sizeof manager)
+        return false;
+    std::memcpy(&manager, check.constData(), sizeof manager);
+    return windowProperty(connection, manager, internAtom(connection, "_NET_WM_NAME"),
+                          internAtom(connection, "UTF8_STRING")) == "Openbox";
+}
+
+} // namespace
+#endif
 
 void Set_不透明度(QWidget& window, const Settings& settings, AppState& state)
 {
@@ -49,6 +107,38 @@ void Set_手前表示(QWidget& window, qint16 flag)
         window.raise();
         window.activateWindow();
     }
+}
+
+void Set_閉じるボタンのみ(QWidget& dialog)
+{
+#ifdef OMBRA_HAVE_XCB
+    // The offscreen platform answers for X11 too, without a connection of its own.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QWindow* native = dialog.windowHandle();
+    if (QGuiApplication::platformName() != u"xcb" || !x11 || !x11->connection() || !native)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const auto window = xcb_window_t(dialog.winId());
+    if (!managedByOpenbox(connection, window))
+        return; // the Motif hints that Qt writes from the flags are obeyed
+    // The toolbar's type ahead of the dialog's: a window manager takes the first it knows. Qt's
+    // X11 plugin puts the types named in this property of the window (8, its toolbar) ahead of
+    // those of the flags whenever it writes them again, as for a change of the always-on-top flag.
+    native->setProperty("_q_xcb_wm_window_type", 0x8);
+    const xcb_atom_t types[] = {internAtom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
+                                internAtom(connection, "_NET_WM_WINDOW_TYPE_DIALOG"),
+                                internAtom(connection, "_NET_WM_WINDOW_TYPE_NORMAL")};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                        internAtom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                        uint32_t(std::size(types)), types);
+    xcb_flush(connection);
+    // Nor does openbox give the focus to a toolbar it maps, as it does to a dialog: the dialog
+    // asks for it, once it is mapped.
+    if (!dialog.testAttribute(Qt::WA_ShowWithoutActivating))
+        dialog.activateWindow();
+#else
+    Q_UNUSED(dialog);
+#endif
 }
 
 void Flash_Control(QLabel& label)

@@ -20,6 +20,12 @@ void Set_不透明度(QWidget& window, const Settings& settings, AppState& state
 // a Boolean true (-1) among them, takes it out of the topmost band.
 void Set_手前表示(QWidget& window, qint16 flag);
 
+// Asks the window manager for the frame the dialog's flags describe, a close box only, also of
+// one that draws the minimise and maximise buttons on every dialog whatever its flags (openbox
+// leaves them out of torn-off toolbars only). Called when the dialog's window exists but is not
+// yet mapped: from its show event.
+void Set_閉じるボタンのみ(QWidget& dialog);
+
 // Acknowledges a click on a label: a single border and four quick grey/white blinks, about
 // 160 ms in all without processing events, then the label's own look again.
 void Flash_Control(QLabel& label);

@@ -134,6 +134,12 @@ void DlogUser::closeEvent(QCloseEvent* event)
     });
 }
 
+void DlogUser::showEvent(QShowEvent* event)
+{
+    Set_閉じるボタンのみ(*this); // before the window is mapped
+    QDialog::showEvent(event);
+}
+
 bool DlogUser::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {

@@ -17,6 +17,7 @@
 #include "ui/settings/typing_limit.h"
 #include "ui/settings/up_down_control.h"
 #include "ui/twips.h"
+#include "ui/window_services.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -399,8 +400,10 @@ void DlogConfig::closeEvent(QCloseEvent* event)
 
 bool DlogConfig::event(QEvent* event)
 {
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
         ensureLoaded();
+        Set_閉じるボタンのみ(*this); // before the window is mapped
+    }
     return QDialog::event(event);
 }
 

@@ -57,6 +57,19 @@ protected:
     }
     QLineEdit& box(int row) { return *dialog().txtAlerm[row]; }
     QCheckBox& check(int row) { return *dialog().ckAlerm[row]; }
+
+    // A click on the row's tick box, at its indicator.
+    void tick(int row)
+    {
+        QTest::mouseClick(&check(row), Qt::LeftButton, {}, QPoint(6, check(row).height() / 2));
+    }
+    // Digits typed into the row's number box, given the focus as a click gives it.
+    void type(int row, const QString& digits)
+    {
+        box(row).setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents(); // the text selected on focus
+        QTest::keyClicks(&box(row), digits);
+    }
 };
 
 TEST_F(AlarmRowsTest, OnlyDigitsAreTypedAndTheVolumeBoxTakesNine)
@@ -122,4 +135,33 @@ TEST_F(AlarmRowsTest, AHeldArrowCountsEveryRepeatAsAClick)
     QTest::qWait(300);
     QTest::mouseRelease(&up, Qt::LeftButton);
     EXPECT_GT(box(2).text().toInt(), 1) << box(2).text().toStdString();
+}
+
+TEST_F(AlarmRowsTest, AnAlarmTickedBeforeOrAfterTypingItsThresholdIsSavedOn)
+{
+    const struct {
+        int row;
+        const char* threshold;
+        bool tickFirst;
+    } cases[] = {
+        {0, "5", true},    {1, "5", true},  {2, "5", true},  {1, "3000", true},
+        {2, "3000", true}, {0, "5", false}, {1, "5", false}, {2, "5", false},
+    };
+    for (const auto& c : cases) {
+        const QString threshold = QString::fromLatin1(c.threshold);
+        SCOPED_TRACE(testing::Message() << "row " << c.row << ", " << c.threshold
+                                        << (c.tickFirst ? ", ticked first" : ", typed first"));
+        dialog().alarmRows().clearRows();
+        if (c.tickFirst)
+            tick(c.row);
+        type(c.row, threshold);
+        if (!c.tickFirst)
+            tick(c.row);
+        EXPECT_TRUE(check(c.row).isChecked());
+        dialog().btn適用->click();
+        const QStringList record = fileValue("Alerm", "7203").split(u' ');
+        ASSERT_GE(record.size(), 7) << record.join(u' ').toStdString();
+        EXPECT_EQ(record[1 + 2 * c.row], QStringLiteral("1")) << record.join(u' ').toStdString();
+        EXPECT_EQ(record[2 + 2 * c.row], threshold);
+    }
 }

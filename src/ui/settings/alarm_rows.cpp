@@ -98,6 +98,7 @@ AlarmRows::AlarmRows(DlogConfig& dialog)
         QLineEdit* box = dialog.txtAlerm[row];
         new TypingLimit(*box, TypedLengths[row], TypingLimit::Keys::Digits);
         box->installEventFilter(this);
+        connect(box, &QLineEdit::textEdited, this, [this, row] { txtAlerm_Edited(row); });
         connect(dialog.UpDown[row], &UpDownControl::upClicked, this,
                 [this, row] { step(row, alarmStepUp); });
         connect(dialog.UpDown[row], &UpDownControl::downClicked, this,
@@ -179,7 +180,17 @@ void AlarmRows::txtAlerm_KeyDown(int row, int key)
     else if (key == Qt::Key_Down)
         step(row, alarmStepDown);
     // Before the key's own character arrives: a typed digit shows at the next key.
+    m_tickedAtKeyDown[row] = m_dialog.ckAlerm[row]->isChecked();
     m_dialog.ckAlerm[row]->setChecked(leadingDigits(m_dialog.txtAlerm[row]->text()) != 0);
+}
+
+void AlarmRows::txtAlerm_Edited(int row)
+{
+    // One key behind, the box would untick at the first digit typed into an empty number box
+    // an alarm the user has just ticked, and apply would save it off: a key that leaves a number
+    // other than 0 keeps the tick it found.
+    if (m_tickedAtKeyDown[row] && leadingDigits(m_dialog.txtAlerm[row]->text()) != 0)
+        m_dialog.ckAlerm[row]->setChecked(true);
 }
 
 } // namespace ombra

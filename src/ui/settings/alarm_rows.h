@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 namespace ombra {
 
 class DlogConfig;
@@ -36,8 +38,11 @@ protected:
 private:
     void step(int row, double (*stepper)(double));
     void txtAlerm_KeyDown(int row, int key);
+    void txtAlerm_Edited(int row);
 
     DlogConfig& m_dialog;
+    // Whether each row's check box was ticked when the last key went down in its number box.
+    std::array<bool, 3> m_tickedAtKeyDown{};
 };
 
 } // namespace ombra

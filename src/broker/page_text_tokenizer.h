@@ -58,9 +58,14 @@ public:
 
     // The next token, written to `token`; Kind::End at the end.
     void next(Token& token);
-    // Reads the start tag "<name>" or the end tag "</name>" of `tag` (in any case, with nothing
-    // more in it) when it comes next, and returns where its name stands; nullptr, reading
-    // nothing, when anything else comes.
+    // Whether markup that may be a tag comes next: a "<" outside raw text.
+    bool atTag() const
+    {
+        return m_p && m_p < m_end && *m_p == u'<' && m_content == Content::Data && !m_rcDataEnd;
+    }
+    // Where atTag(): reads the start tag "<name>" or the end tag "</name>" of `tag` (in any
+    // case, with nothing more in it) when it comes next, and returns where its name stands;
+    // nullptr, reading nothing, when anything else comes.
     const char16_t* skipTag(bool end, Tag tag);
     // The attributes of the last start tag.
     std::span<const Attribute> attributes() const { return m_attributes; }
@@ -185,8 +190,8 @@ inline const char16_t* Tokenizer::skipTag(bool end, Tag tag)
     const std::string_view name = element(tag).name;
     const qsizetype length = qsizetype(name.size());
     const qsizetype at = end ? 2 : 1; // where the name starts
-    if (!m_p || m_end - m_p < at + length + 1 || m_p[0] != u'<' || (end && m_p[1] != u'/') ||
-        m_p[at + length] != u'>' || m_content != Content::Data || m_rcDataEnd)
+    Q_ASSERT(atTag());
+    if (m_end - m_p < at + length + 1 || (end && m_p[1] != u'/') || m_p[at + length] != u'>')
         return nullptr;
     const char16_t* const written = m_p + at;
     if (!(length <= 8 && m_end - written >= 8

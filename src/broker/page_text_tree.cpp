@@ -202,6 +202,8 @@ constexpr bool takenAsTheyCome(Tag tag)
 // section and row: such tags are read and written straight out, without a token.
 inline bool TreeBuilder::straightTableTag()
 {
+    if (!m_tokenizer.atTag())
+        return false;
     const Tag open = m_stack.back().tag;
     if (open != Tag::Unknown && open != Tag::Form && m_tokenizer.skipTag(true, open)) {
         m_firstToken = false;

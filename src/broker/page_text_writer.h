@@ -164,6 +164,16 @@ inline qsizetype MarkupWriter::startTag(Tag tag, std::u16string_view name,
 {
     flushText();
     m_out.reserve(qsizetype(name.size() + spelling.size()) + 2 + 8);
+    // A known element's bare tag, such as a row's or a cell's, is written at once.
+    if (attributes.empty() && spelling.empty() && tag != Tag::Unknown && name.size() <= 8) {
+        char16_t* const out = m_out.room();
+        out[0] = u'<';
+        std::memcpy(out + 1, kUpperNames[std::size_t(tag)].units, sizeof(NameUnits));
+        out[1 + name.size()] = u'>';
+        const qsizetype nameAt = m_out.size() + 1;
+        m_out.advance(qsizetype(name.size()) + 2);
+        return nameAt;
+    }
     m_out.put(u'<');
     const qsizetype nameAt = m_out.size();
     if (!spelling.empty())
@@ -226,12 +236,6 @@ inline void MarkupWriter::text(const char16_t* from, const char16_t* to, bool pr
     if (length > 0 && length <= 8 && !preformatted && !m_skipNewline && inPage(from) &&
         m_pageEnd - from >= 8) {
         const __m128i units = scan::load(from);
-        // White space alone, such as a line break between two rows: one space, if any text
-        // follows.
-        if (scan::spaceUnits(units) >= length) {
-            m_pendingSpace = true;
-            return;
-        }
         if (scan::plainTextUnits(units) >= length) {
             m_out.reserve(1 + 8);
             if (m_pendingSpace) {
@@ -241,6 +245,12 @@ inline void MarkupWriter::text(const char16_t* from, const char16_t* to, bool pr
             scan::store(m_out.room(), units);
             m_out.advance(length);
             m_textHasContent = true;
+            return;
+        }
+        // White space alone, such as a line break between two rows: one space, if any text
+        // follows.
+        if (scan::spaceUnits(units) >= length) {
+            m_pendingSpace = true;
             return;
         }
     }

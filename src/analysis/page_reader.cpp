@@ -424,7 +424,8 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
         }
 
         // Only the board page has the sell-quantity heading.
-        if (!substring::contains(page, u"売気配株数"))
+        static const LiteralSearch SellQuantityHeading(u"売気配株数");
+        if (SellQuantityHeading.indexIn(page) < 0)
             return;
         const QString price = boardPrice(engine, page);
 

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -85,6 +86,16 @@ int twipsOf(int pixels)
     return twips::fromPixels(pixels);
 }
 
+// The desktop's own text editor icon, as an editor's window shows it; a text file's where the
+// desktop has none.
+QIcon editorIcon()
+{
+    QIcon textFile;
+    for (const char* size : {"16", "32", "48"})
+        textFile.addFile(QStringLiteral(":/icons/editor-%1.png").arg(QLatin1StringView(size)));
+    return QIcon::fromTheme(QStringLiteral("accessories-text-editor"), textFile);
+}
+
 } // namespace
 
 Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser& browser,
@@ -97,6 +108,7 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
+    setWindowIcon(editorIcon());
     resize(twips::toPixels(QSize(4830, 2310)));
     setMouseTracking(true);
 

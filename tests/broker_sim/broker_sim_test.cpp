@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker_server.h"
+#include "fault_table.h"
 #include "fixtures/page_template.h"
 #include "form_data.h"
 #include "sim_options.h"
@@ -13,6 +14,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -392,6 +394,61 @@ TEST_F(BrokerSimTest, InjectsFaultsPerPath)
     statuses.erase(std::unique(statuses.begin(), statuses.end()), statuses.end());
     EXPECT_EQ(statuses, (QStringList{u"500"_s, u"200"_s, u"reset"_s, u"200"_s, u"hang"_s, u"200"_s,
                                      u"404"_s}));
+}
+
+// The search page spoilt two ways that still bring a page: far more cells than any quote page,
+// and bytes that are not Shift_JIS among its figures.
+TEST_F(BrokerSimTest, SpoilsPagesItStillServes)
+{
+    logIn();
+    const auto setFault = [&](const QString& action) {
+        return get(u"http"_s, u"/sim/fault?path=/bsite/price/searchStock.do&action="_s + action)
+            .status;
+    };
+    const QByteArray clean = search(u"7203"_s).body;
+
+    ASSERT_EQ(setFault(u"cells"_s), 200);
+    const QByteArray celled = search(u"7203"_s).body;
+    EXPECT_EQ(celled.count("<td>"), clean.count("<td>") + 5000);
+    EXPECT_TRUE(celled.contains("<td>5000</td></tr>\n</table>\n</body>"));
+    EXPECT_TRUE(ombra::fixtures::decodePage(celled).contains(u"トヨタ自動車"));
+
+    ASSERT_EQ(setFault(u"badsjis"_s), 200);
+    const QByteArray garbled = search(u"7203"_s).body;
+    const QByteArray beforeFigure = "\x81\xFD";
+    qsizetype figures = 0;
+    for (qsizetype at = garbled.indexOf(beforeFigure); at >= 0;
+         at = garbled.indexOf(beforeFigure, at + 1), ++figures) {
+        const char next = garbled.at(at + beforeFigure.size());
+        EXPECT_TRUE(next >= '0' && next <= '9') << at;
+    }
+    EXPECT_GE(figures, 20) << "the code, price, change, volume and the rest";
+    EXPECT_EQ(garbled.count("\x9F<"), figures);
+    // Without the bytes put in it is a page as the site makes it, its name untouched.
+    QByteArray restored = garbled;
+    restored.replace(beforeFigure, "").replace("\x9F<", "<");
+    QStringDecoder decoder("windows-31j");
+    const QString page = decoder.decode(restored);
+    EXPECT_FALSE(decoder.hasError());
+    EXPECT_TRUE(page.contains(u"<b>トヨタ自動車</b>"));
+    EXPECT_EQ(restored.size() + figures * 3, garbled.size());
+
+    setFault(u"none"_s);
+    EXPECT_EQ(search(u"7203"_s).body.count("<td>"), clean.count("<td>"));
+}
+
+TEST(BrokerSimFaults, ReadsAndNamesEachAction)
+{
+    for (const QString& action : {u"delay:250"_s, u"hang"_s, u"reset"_s, u"cut"_s, u"500"_s,
+                                  u"huge:4096"_s, u"cells:20"_s, u"badsjis"_s, u"none"_s}) {
+        const auto fault = Fault::parse(action);
+        ASSERT_TRUE(fault) << action.toStdString();
+        EXPECT_EQ(fault->describe(), action);
+    }
+    EXPECT_EQ(Fault::parse(u"cells").value_or(Fault()).describe(), u"cells:5000"_s);
+    for (const QString& bad : {u"cells:0"_s, u"cells:1000001"_s, u"cells:many"_s, u"badsjis:1"_s,
+                               u"huge:0"_s, u"sometimes"_s})
+        EXPECT_FALSE(Fault::parse(bad)) << bad.toStdString();
 }
 
 TEST_F(BrokerSimTest, LogHoldsNamesNeverValues)

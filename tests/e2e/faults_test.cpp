@@ -42,7 +42,8 @@ protected:
 struct BrokerFault {
     const char* name;
     const char* action;
-    const char16_t* status; // the one line shown, if the fault brings no page
+    const char16_t* status;         // the one line shown, if the fault brings no page
+    const char16_t* part = nullptr; // what the text shows of a page that is still read
 };
 
 class BrokerFaults : public Faults, public ::testing::WithParamInterface<BrokerFault> {};
@@ -63,6 +64,9 @@ TEST_P(BrokerFaults, TheProgramAnswersTheNextSearch)
     if (GetParam().status) {
         EXPECT_EQ(shown, QString::fromUtf16(GetParam().status));
     }
+    if (GetParam().part) {
+        EXPECT_TRUE(shown.contains(QString::fromUtf16(GetParam().part)));
+    }
     ASSERT_TRUE(
         broker.control(QStringLiteral("fault?path=/bsite/price/searchStock.do&action=none")));
     stillAnswersAndKeepsEverything();
@@ -73,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokerFault{"Hang", "hang", u"タイムアウトしました。"},
                       BrokerFault{"ResetMidPage", "reset", u"接続できませんでした。"},
                       BrokerFault{"ServerError", "500", nullptr},
-                      BrokerFault{"TenMegabytePage", "huge:10485760", u"接続できませんでした。"}),
+                      BrokerFault{"TenMegabytePage", "huge:10485760", u"接続できませんでした。"},
+                      BrokerFault{"FiveThousandCells", "cells:5000", nullptr,
+                                  u"ソフトバンクグループ"},
+                      BrokerFault{"BytesNotShiftJis", "badsjis", nullptr, u"ソフトバンクグループ"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Faults, TheBrokerNotRunning)

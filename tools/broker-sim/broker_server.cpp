@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker_server.h"
 
+#include "faulty_pages.h"
 #include "http_connection.h"
 #include "tls_identity.h"
 
@@ -12,17 +13,6 @@ namespace ombra::sim {
 namespace {
 
 const QString ControlArea = QStringLiteral("/sim/");
-
-// A well-formed page far larger than any real one.
-QByteArray hugePage(qint64 bytes)
-{
-    static const QByteArray row = "<div>0123456789 0123456789 0123456789 0123456789</div>\n";
-    QByteArray page = "<html><head><title>huge</title></head><body>\n";
-    page.reserve(bytes + row.size() + 32);
-    while (page.size() < bytes)
-        page += row;
-    return page + "</body></html>\n";
-}
 
 } // namespace
 
@@ -73,11 +63,17 @@ void BrokerServer::serve(HttpConnection* connection, const HttpRequest& request)
         connection->respond(HttpResponse::page(200, hugePage(fault.hugeBytes)));
         return;
     case Fault::Kind::Delay:
+    case Fault::Kind::Cells:
+    case Fault::Kind::BadShiftJis:
     case Fault::Kind::None:
         break;
     }
-    const HttpResponse response = m_site.handle(request);
+    HttpResponse response = m_site.handle(request);
     m_log.record(request, QString::number(response.status));
+    if (fault.kind == Fault::Kind::Cells)
+        response.body = withMoreCells(std::move(response.body), fault.cells);
+    else if (fault.kind == Fault::Kind::BadShiftJis)
+        response.body = withBytesNotShiftJis(response.body);
     if (fault.kind == Fault::Kind::Delay)
         QTimer::singleShot(fault.delayMs, connection,
                            [connection, response] { connection->respond(response); });

@@ -15,7 +15,8 @@ class HttpConnection;
 
 // The demo and test broker on one loopback port, for "http://" and "https://" alike.
 // Paths under /sim/ are its control endpoint, never logged and never faulted:
-//   GET /sim/fault?path=PATH&action=ACTION   delay:MS, hang, reset, 500, huge[:BYTES] or none
+//   GET /sim/fault?path=PATH&action=ACTION   delay:MS, hang, reset, cut, 500, huge[:BYTES],
+//                                            cells[:N], badsjis or none
 //   GET /sim/maintenance?on=1                (on=0 ends it)
 //   GET /sim/session-timeout?seconds=N       the idle time after which a session ends
 //   GET /sim/log                             the request log, one line per request

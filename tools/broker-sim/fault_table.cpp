@@ -23,6 +23,14 @@ std::optional<Fault> Fault::parse(QStringView action)
         fault.hugeBytes = argument.toLongLong(&numeric);
         return numeric && fault.hugeBytes > 0 ? std::optional(fault) : std::nullopt;
     }
+    if (word == u"cells") {
+        fault.kind = Kind::Cells;
+        if (colon < 0)
+            return fault;
+        fault.cells = argument.toInt(&numeric);
+        return numeric && fault.cells > 0 && fault.cells <= MaxCells ? std::optional(fault)
+                                                                     : std::nullopt;
+    }
     if (colon >= 0)
         return std::nullopt;
     if (word == u"none")
@@ -35,6 +43,8 @@ std::optional<Fault> Fault::parse(QStringView action)
         fault.kind = Kind::Cut;
     else if (word == u"500")
         fault.kind = Kind::ServerError;
+    else if (word == u"badsjis")
+        fault.kind = Kind::BadShiftJis;
     else
         return std::nullopt;
     return fault;
@@ -57,6 +67,10 @@ QString Fault::describe() const
         return QStringLiteral("500");
     case Kind::Huge:
         return QStringLiteral("huge:%1").arg(hugeBytes);
+    case Kind::Cells:
+        return QStringLiteral("cells:%1").arg(cells);
+    case Kind::BadShiftJis:
+        return QStringLiteral("badsjis");
     }
     return {};
 }

@@ -44,7 +44,8 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
                                                         "notice."));
     const QCommandLineOption fault(
         QStringLiteral("fault"),
-        QStringLiteral("Misbehave on a path: delay:MS, hang, reset, 500, huge or huge:BYTES."),
+        QStringLiteral("Misbehave on a path: delay:MS, hang, reset, cut, 500, huge[:BYTES], "
+                       "cells[:N] or badsjis."),
         QStringLiteral("PATH=ACTION"));
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Append one line per request to FILE."),
@@ -83,7 +84,8 @@ std::optional<SimOptions> parseSimOptions(const QStringList& arguments, QString*
     FaultTable check;
     for (const QString& assignment : options.faults) {
         if (!check.setFromAssignment(assignment)) {
-            *error = QStringLiteral("bad --fault %1 (PATH=delay:MS|hang|reset|500|huge)")
+            *error = QStringLiteral(
+                         "bad --fault %1 (PATH=delay:MS|hang|reset|cut|500|huge|cells|badsjis)")
                          .arg(assignment);
             return std::nullopt;
         }

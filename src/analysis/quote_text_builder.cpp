@@ -300,8 +300,13 @@ QuoteRun データ抽出(QuoteContext& context)
         if (!text.isEmpty())
             app.QuoteText = text;
         if (app.DisplayMode == StockView || app.DisplayMode == BoardView) {
-            Check_警報(context, records, app.CurrentCode);
-            Save_銘柄名(context, records, app.CurrentCode);
+            // Only the stock's own page speaks for it: after any other (an error page, no data,
+            // the login form) the name and figures are still the last stock's, and would give
+            // this code that stock's name and fire its alarms at that stock's price.
+            if (run.kind == PageKind::Stock || run.kind == PageKind::Board) {
+                Check_警報(context, records, app.CurrentCode);
+                Save_銘柄名(context, records, app.CurrentCode);
+            }
             if (app.AlarmFlag)
                 app.QuoteText = u'★' + text;
         }

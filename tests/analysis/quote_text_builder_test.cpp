@@ -229,6 +229,27 @@ TEST_F(QuoteTextBuilderTest, AlarmStarLeadsOnlyInStockAndBoardView)
     EXPECT_EQ(bench.app.QuoteText, u"7203 トヨタ     2,500      +25★"_s);
 }
 
+// A search that brings an error page instead of the stock's: the last stock's name and price
+// are not the new code's, so neither its name cache nor its alarms hear of them.
+TEST_F(QuoteTextBuilderTest, AnotherPageLeavesTheCodesRecordAlone)
+{
+    bench.app.CurrentCode = 7203;
+    show(stockPage());
+    const QString highAlarmAt1000 = u"1 0 0 1 1000 0 0 ソフトバンクグループ"_s;
+    bench.setRecord(9984, highAlarmAt1000);
+    bench.app.CurrentCode = 9984;
+    bench.window.codeText = u"9984"_s;
+    bench.window.toolTip = u"ソフトバンクグループ"_s;
+    for (const QString& page :
+         {u"<H1>500 Internal Server Error</H1>"_s, u"<P>該当データなし<BR>"_s}) {
+        show(page);
+        EXPECT_EQ(bench.record(9984), highAlarmAt1000);
+        EXPECT_EQ(bench.window.toolTip, u"ソフトバンクグループ"_s);
+        EXPECT_FALSE(bench.app.AlarmFlag);
+    }
+    EXPECT_EQ(bench.app.QuoteText, u"該当データなし\r\n"_s);
+}
+
 TEST_F(QuoteTextBuilderTest, DumpFileBesideTheProgram)
 {
     const QString dumpPath = bench.programFolder() + u"/受信データ.txt"_s;

@@ -70,6 +70,8 @@ TEST_P(BrokerFaults, TheProgramAnswersTheNextSearch)
     ASSERT_TRUE(
         broker.control(QStringLiteral("fault?path=/bsite/price/searchStock.do&action=none")));
     stillAnswersAndKeepsEverything();
+    // Nor does the code the fault met take the stock shown before as its name.
+    EXPECT_FALSE(program.settings().value(QStringLiteral("Alerm/9984")).contains(Toyota));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -136,6 +137,17 @@ private:
     qsizetype m_beforeSize;
     QStringView m_after;
 };
+
+// Makes the replacements, whose texts all hold `shared`, in a text that holds it: a text without
+// it is searched once, not once for each.
+void replaceWhereFound(QString& text, const LiteralSearch& shared,
+                       std::span<const LiteralReplacement> replacements)
+{
+    if (shared.indexIn(text) < 0)
+        return;
+    for (const LiteralReplacement& replacement : replacements)
+        replacement.applyTo(text);
+}
 
 QStringView withoutDelimiters(QStringView match, qsizetype head, qsizetype tail)
 {
@@ -400,18 +412,19 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
 {
     trapped(context.settings, u"Get_KehaiHTML", [&] {
         // The market selector, with Tokyo or Osaka selected, becomes a fixed hidden input, so
-        // that the board form and the cell reader find one shape.
-        static const LiteralReplacement TokyoSelector(
-            u"<SELECT name=market><OPTION value=TKY selected>東証*</OPTION>"
-            u"<OPTION value=OSK>大証</OPTION></SELECT>",
-            u"<INPUT type=hidden value=TKY name=market>");
-        static const LiteralReplacement OsakaSelector(
-            u"<SELECT name=market><OPTION value=OSK selected>大証*</OPTION>"
-            u"<OPTION value=TKY>東証</OPTION></SELECT>",
-            u"<INPUT type=hidden value=OSK name=market>");
+        // that the board form and the cell reader find one shape. Both begin with the selector's
+        // start tag, which a list page lacks.
+        static const LiteralSearch SelectorStart(u"<SELECT name=market>");
+        static const LiteralReplacement Selectors[] = {
+            {u"<SELECT name=market><OPTION value=TKY selected>東証*</OPTION>"
+             u"<OPTION value=OSK>大証</OPTION></SELECT>",
+             u"<INPUT type=hidden value=TKY name=market>"},
+            {u"<SELECT name=market><OPTION value=OSK selected>大証*</OPTION>"
+             u"<OPTION value=TKY>東証</OPTION></SELECT>",
+             u"<INPUT type=hidden value=OSK name=market>"},
+        };
         QString& page = context.app.LastPageHtml;
-        TokyoSelector.applyTo(page);
-        OsakaSelector.applyTo(page);
+        replaceWhereFound(page, SelectorStart, Selectors);
 
         // The board form's hidden inputs come first, in the order atime, code, market.
         RegExp engine;
@@ -444,18 +457,24 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
 void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells)
 {
     trapped(context.settings, u"Get_MainHTML", [&] {
-        // The selected market's name becomes text at the start of the cell after the selector.
-        static const LiteralReplacement MarketNames[] = {
+        // The selected market's name becomes text at the start of the cell after the selector,
+        // whether that is still a selector or has become a hidden input. Each pair of texts holds
+        // a shorter one that a list page lacks.
+        static const LiteralSearch SelectorEnd(u"</SELECT>&nbsp;&nbsp; ");
+        static const LiteralReplacement SelectedNames[] = {
             {u"東証*</OPTION><OPTION value=OSK>大証</OPTION></SELECT>&nbsp;&nbsp; ", u"東証*"},
             {u"大証*</OPTION><OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; ", u"大証*"},
+        };
+        static const LiteralSearch InputEnd(u"name=market>&nbsp;&nbsp; ");
+        static const LiteralReplacement InputNames[] = {
             {u"<INPUT type=hidden value=TKY name=market>&nbsp;&nbsp; ",
              u"<INPUT type=hidden value=TKY name=market>東証*&nbsp;&nbsp; "},
             {u"<INPUT type=hidden value=OSK name=market>&nbsp;&nbsp; ",
              u"<INPUT type=hidden value=OSK name=market>大証*&nbsp;&nbsp; "},
         };
         QString& page = context.app.LastPageHtml;
-        for (const LiteralReplacement& replacement : MarketNames)
-            replacement.applyTo(page);
+        replaceWhereFound(page, SelectorEnd, SelectedNames);
+        replaceWhereFound(page, InputEnd, InputNames);
 
         constexpr QStringView ListTotal = u"リスト合計";
         RegExp engine;

@@ -46,6 +46,12 @@ struct BrokerFault {
     const char16_t* part = nullptr; // what the text shows of a page that is still read
 };
 
+// Names the case in test listings, instead of its bytes.
+void PrintTo(const BrokerFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
 class BrokerFaults : public Faults, public ::testing::WithParamInterface<BrokerFault> {};
 
 // The search page misbehaves once; the search after it is answered.

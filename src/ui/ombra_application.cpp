@@ -32,7 +32,7 @@ void substituteFonts()
 }
 
 // Unloads a window whatever happens: a failure to close one never keeps the others loaded.
-template <typename Window> void unload(std::unique_ptr<Window>& window)
+template <typename Window> void unload(std::unique_ptr<Window> window)
 {
     if (!window)
         return;
@@ -68,28 +68,51 @@ OmbraApplication::~OmbraApplication()
 void OmbraApplication::start()
 {
     m_form1 = std::make_unique<Form1>(m_settings, m_state, m_quote, m_browser, m_transport);
-    m_form2 = std::make_unique<Form2>(m_settings, m_state);
-    m_dlogConfig = std::make_unique<DlogConfig>(
-        DlogConfigContext{m_settings, m_state, m_transport, *m_form1, *m_form2, m_location.folder});
-    m_dlogUser = std::make_unique<DlogUser>(m_settings, m_state, m_login);
-
     // Every orderly end, from whichever window, runs through the main window's unload handling.
-    m_form1->setMiniWindow(m_form2.get());
-    m_form1->setSettingsDialog(m_dlogConfig.get());
-    m_form1->setLoginDialog(m_dlogUser.get());
+    m_form2.setMaker([this] {
+        auto mini = std::make_unique<Form2>(m_settings, m_state);
+        mini->setWindows(m_form1.get(), &m_dlogConfig);
+        mini->setUnloadHandler([this] { Form_Unload(); });
+        m_form1->bringUpToDate(*mini);
+        return mini;
+    });
+    m_dlogConfig.setMaker([this] {
+        return std::make_unique<DlogConfig>(DlogConfigContext{
+            m_settings, m_state, m_transport, *m_form1, *m_form2.get(), m_location.folder});
+    });
+    m_dlogUser.setMaker([this] {
+        auto login = std::make_unique<DlogUser>(m_settings, m_state, m_login);
+        // The login dialog's close box unloads the main window, which ends the program.
+        login->setUnloadHandler([this] {
+            if (m_form1)
+                m_form1->close();
+        });
+        return login;
+    });
+
+    m_form1->setMiniWindow(&m_form2);
+    m_form1->setSettingsDialog(&m_dlogConfig);
+    m_form1->setLoginDialog(&m_dlogUser);
     m_form1->setUnloadHandler([this] { Form_Unload(); });
-    m_form2->setWindows(m_form1.get(), m_dlogConfig.get());
-    m_form2->setUnloadHandler([this] { Form_Unload(); });
     m_transport.setMainWindow(m_form1.get());
     m_login.setWindow(m_form1.get());
-    // The login dialog's close box unloads the main window, which ends the program.
-    m_dlogUser->setUnloadHandler([this] {
-        if (m_form1)
-            m_form1->close();
-    });
     Form_Load();
     m_form1->show();
-    m_form2->hide();
+}
+
+Form2* OmbraApplication::form2()
+{
+    return m_form2.get();
+}
+
+DlogConfig* OmbraApplication::dlogConfig()
+{
+    return m_dlogConfig.get();
+}
+
+DlogUser* OmbraApplication::dlogUser()
+{
+    return m_dlogUser.get();
 }
 
 void OmbraApplication::Form_Load()
@@ -134,10 +157,10 @@ void OmbraApplication::Form_Unload()
     }
     m_transport.setMainWindow(nullptr); // a wait in progress now ends the program
     m_login.setWindow(nullptr);
-    unload(m_form1);
-    unload(m_form2);
-    unload(m_dlogConfig);
-    unload(m_dlogUser);
+    unload(std::move(m_form1));
+    unload(m_form2.unload());
+    unload(m_dlogConfig.unload());
+    unload(m_dlogUser.unload());
     Trace_Error(m_settings, error, u"Form_Unload");
     QCoreApplication::quit();
 }

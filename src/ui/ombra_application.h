@@ -10,6 +10,7 @@
 #include "core/app_state.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
+#include "ui/on_demand.h"
 
 #include <memory>
 
@@ -21,6 +22,8 @@ class Form1;
 class Form2;
 
 // The program: its settings, its shared state and its four windows, from start-up to shutdown.
+// The main window is made at start; the mini window and the two dialogs the first time they are
+// needed.
 class OmbraApplication final {
     Q_DISABLE_COPY_MOVE(OmbraApplication)
 
@@ -29,8 +32,8 @@ public:
                               const Clock& clock = Clock::system());
     ~OmbraApplication();
 
-    // The entry routine: creates the four windows in order, shows the main window (which loads
-    // it: settings, set-up, computer name) and loads the mini window hidden.
+    // The entry routine: creates the main window and shows it, which loads it (settings,
+    // set-up, computer name).
     void start();
 
     // The main window's unload handler: records its place and the code list, saves the
@@ -44,11 +47,12 @@ public:
     Transport& transport() { return m_transport; }
     LoginSequence& login() { return m_login; }
     const ProgramLocation& location() const { return m_location; }
-    // Empty once the main window has been unloaded.
+    // Empty once the main window has been unloaded. The other windows are made when first
+    // asked for.
     Form1* form1() const { return m_form1.get(); }
-    Form2* form2() const { return m_form2.get(); }
-    DlogConfig* dlogConfig() const { return m_dlogConfig.get(); }
-    DlogUser* dlogUser() const { return m_dlogUser.get(); }
+    Form2* form2();
+    DlogConfig* dlogConfig();
+    DlogUser* dlogUser();
 
 private:
     void Form_Load();
@@ -66,9 +70,9 @@ private:
     LoginSequence m_login;
     bool m_errorAnswer = false; // the document being completed came with an error status
     std::unique_ptr<Form1> m_form1;
-    std::unique_ptr<Form2> m_form2;
-    std::unique_ptr<DlogConfig> m_dlogConfig;
-    std::unique_ptr<DlogUser> m_dlogUser;
+    OnDemand<Form2> m_form2;
+    OnDemand<DlogConfig> m_dlogConfig;
+    OnDemand<DlogUser> m_dlogUser;
 };
 
 } // namespace ombra

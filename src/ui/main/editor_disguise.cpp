@@ -89,7 +89,7 @@ void EditorDisguise::Change_Editer()
 void EditorDisguise::enterEditor()
 {
     m_state.DisplayMode = EditorView;
-    if (DlogConfig* dialog = m_main.settingsDialog())
+    if (DlogConfig* dialog = m_main.madeSettingsDialog())
         dialog->hide();
     m_browser.setVisible(false);
     for (QWidget* control :
@@ -183,12 +183,18 @@ void EditorDisguise::Text1_DblClick()
 
 void EditorDisguise::Text1_Change()
 {
-    Form2* mini = m_main.miniWindow();
-    if (!mini)
+    m_changed = true;
+    m_changedInListView = isListView(m_state.DisplayMode);
+    if (Form2* mini = m_main.madeMiniWindow())
+        handTextOver(*mini);
+}
+
+void EditorDisguise::handTextOver(Form2& mini) const
+{
+    if (!m_changed)
         return;
     const QString text = m_main.Text1->toPlainText();
-    mini->Text1->setPlainText(isListView(m_state.DisplayMode) ? QStringLiteral("\r\n") + text
-                                                              : text);
+    mini.Text1->setPlainText(m_changedInListView ? QStringLiteral("\r\n") + text : text);
 }
 
 } // namespace ombra

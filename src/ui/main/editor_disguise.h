@@ -10,6 +10,7 @@ class QByteArray;
 namespace ombra {
 
 class Form1;
+class Form2;
 class Settings;
 class WebBrowser;
 struct AppState;
@@ -30,6 +31,9 @@ public:
 
     // Enters the editor view from any quote view, or leaves it for the stock view.
     void Change_Editer();
+    // Gives the mini window the text box's text as its last change handed it over; a mini
+    // window made before any change keeps its own.
+    void handTextOver(Form2& mini) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,6 +53,10 @@ private:
     QObject* m_text1Viewport;
     // The quote text while the editor view shows the file.
     QString m_savedQuoteText;
+    // Whether the text box has changed since the start, and whether the last change came in a
+    // list view: the text box still holds the text of its last change.
+    bool m_changed = false;
+    bool m_changedInListView = false;
 };
 
 } // namespace ombra

@@ -180,14 +180,32 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
 
 Form1::~Form1() = default;
 
-void Form1::setSettingsDialog(DlogConfig* dialog)
+Form2* Form1::miniWindow()
+{
+    return m_mini ? m_mini->get() : nullptr;
+}
+
+DlogConfig* Form1::settingsDialog()
+{
+    return m_settingsDialog ? m_settingsDialog->get() : nullptr;
+}
+
+void Form1::setSettingsDialog(OnDemand<DlogConfig>* dialog)
 {
     m_settingsDialog = dialog;
-    // The dialog's alarm page follows the code in the box.
+    // The dialog's alarm page follows the code in the box; every opening reads it afresh.
     m_codeBox->setCodeFollower([this] {
-        if (m_settingsDialog)
-            m_settingsDialog->Read_Alerm();
+        if (DlogConfig* made = madeSettingsDialog())
+            made->Read_Alerm();
     });
+}
+
+void Form1::bringUpToDate(Form2& mini)
+{
+    if (m_miniLook)
+        mini.applyQuoteLook(*m_miniLook);
+    mini.ck自動更新->setChecked(ck自動更新->isChecked());
+    m_editor->handTextOver(mini);
 }
 
 void Form1::InitForm()
@@ -226,8 +244,11 @@ void Form1::InitForm()
         QPalette palette = Text1->palette();
         palette.setColor(QPalette::Text, colour);
         Text1->setPalette(palette);
-        if (!editor && m_mini)
-            m_mini->applyQuoteLook({font, colour});
+        if (!editor) {
+            m_miniLook = TextLook{font, colour};
+            if (Form2* mini = madeMiniWindow())
+                mini->applyQuoteLook(*m_miniLook);
+        }
 
         defaultNumber(m_settings, RefTime, 10000);
         Timer1.setInterval(m_settings.number(RefTime));
@@ -255,8 +276,8 @@ void Form1::Form_Resize()
 {
     m_state.AlarmFlag = false; // a resize stops the alarm flashing
     if (isMinimized()) {
-        if (m_settingsDialog)
-            m_settingsDialog->hide();
+        if (DlogConfig* dialog = madeSettingsDialog())
+            dialog->hide();
         return;
     }
     const int width = twipsOf(this->width());
@@ -339,8 +360,8 @@ void Form1::LabBTN_Click(int index)
             Change_Editer();
             if (m_state.BusyFlag)
                 return;
-            if (m_loginDialog)
-                m_loginDialog->showModal(this);
+            if (DlogUser* login = m_loginDialog ? m_loginDialog->get() : nullptr)
+                login->showModal(this);
             break;
         case 1:
             Change_Editer();
@@ -369,42 +390,43 @@ void Form1::LabBTN_Click(int index)
 
 void Form1::toggleSettingsDialog()
 {
-    if (!m_settingsDialog)
+    DlogConfig* dialog = settingsDialog();
+    if (!dialog)
         return;
-    if (m_settingsDialog->isVisible()) {
-        m_settingsDialog->hide();
+    if (dialog->isVisible()) {
+        dialog->hide();
         return;
     }
     // Beside the main window: right of it when the dialog fits there, else left of it, else
     // against the screen's right edge.
     const QRect screen = this->screen()->geometry();
     const int screenWidth = twipsOf(screen.x() + screen.width());
-    const int dialog = twipsOf(m_settingsDialog->frameGeometry().width());
+    const int dialogWidth = twipsOf(dialog->frameGeometry().width());
     const QRect outer = frameGeometry();
     const int left = twipsOf(outer.x());
     const int top = twipsOf(outer.y());
     const int width = twipsOf(outer.width());
-    int dialogLeft = screenWidth - dialog;
-    if (screenWidth - dialog > left + width)
+    int dialogLeft = screenWidth - dialogWidth;
+    if (screenWidth - dialogWidth > left + width)
         dialogLeft = left + width;
-    else if (left > dialog)
-        dialogLeft = left - dialog;
-    m_settingsDialog->move(twips::toPixels(dialogLeft), twips::toPixels(top));
+    else if (left > dialogWidth)
+        dialogLeft = left - dialogWidth;
+    dialog->move(twips::toPixels(dialogLeft), twips::toPixels(top));
     // The current settings and the alarms of the code in the box, with this window's switches.
-    m_settingsDialog->INI_To_Form();
-    m_settingsDialog->Read_Alerm();
-    m_settingsDialog->ck手前表示->setChecked(ck手前表示->isChecked());
-    m_settingsDialog->ck自動更新->setChecked(ck自動更新->isChecked());
-    Set_手前表示(*m_settingsDialog, ck手前表示->isChecked() ? 1 : 0);
-    m_settingsDialog->show();
+    dialog->INI_To_Form();
+    dialog->Read_Alerm();
+    dialog->ck手前表示->setChecked(ck手前表示->isChecked());
+    dialog->ck自動更新->setChecked(ck自動更新->isChecked());
+    Set_手前表示(*dialog, ck手前表示->isChecked() ? 1 : 0);
+    dialog->show();
 }
 
 void Form1::ck自動更新_Click()
 {
     const bool on = ck自動更新->isChecked();
     m_settings.setNumber(AutoRef, on ? 1 : 0);
-    if (m_mini)
-        m_mini->ck自動更新->setChecked(on); // its own handling finds this box already set
+    if (Form2* mini = madeMiniWindow())
+        mini->ck自動更新->setChecked(on); // its own handling finds this box already set
 }
 
 void Form1::ck手前表示_Click()

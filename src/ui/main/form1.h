@@ -6,12 +6,15 @@
 #include "analysis/quote_window.h"
 #include "broker/transport.h"
 #include "ui/main/common_dialog.h"
+#include "ui/on_demand.h"
+#include "ui/text_look.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -50,12 +53,20 @@ public:
           Transport& transport);
     ~Form1() override;
 
-    // The other windows it opens or feeds.
-    void setMiniWindow(Form2* mini) { m_mini = mini; }
-    Form2* miniWindow() const { return m_mini; }
-    void setSettingsDialog(DlogConfig* dialog);
-    DlogConfig* settingsDialog() const { return m_settingsDialog; }
-    void setLoginDialog(DlogUser* dialog) { m_loginDialog = dialog; }
+    // The other windows it opens or feeds, made when first needed. The made...() ones are
+    // empty while a window has not been made: what only follows this window's state leaves it
+    // alone, and bringUpToDate() gives a new mini window what it has followed.
+    void setMiniWindow(OnDemand<Form2>* mini) { m_mini = mini; }
+    Form2* miniWindow();
+    Form2* madeMiniWindow() const { return m_mini ? m_mini->made() : nullptr; }
+    void bringUpToDate(Form2& mini);
+    void setSettingsDialog(OnDemand<DlogConfig>* dialog);
+    DlogConfig* settingsDialog();
+    DlogConfig* madeSettingsDialog() const
+    {
+        return m_settingsDialog ? m_settingsDialog->made() : nullptr;
+    }
+    void setLoginDialog(OnDemand<DlogUser>* dialog) { m_loginDialog = dialog; }
     // Called when the window is being closed: the program's unload handling.
     void setUnloadHandler(std::function<void()> handler) { m_unloadHandler = std::move(handler); }
 
@@ -157,9 +168,11 @@ private:
     StockCodeBox* m_codeBox = nullptr;
     KeysAndTimers* m_keys = nullptr;
     EditorDisguise* m_editor = nullptr;
-    Form2* m_mini = nullptr;
-    DlogConfig* m_settingsDialog = nullptr;
-    DlogUser* m_loginDialog = nullptr;
+    OnDemand<Form2>* m_mini = nullptr;
+    // The quote look set-up last gave the mini window.
+    std::optional<TextLook> m_miniLook;
+    OnDemand<DlogConfig>* m_settingsDialog = nullptr;
+    OnDemand<DlogUser>* m_loginDialog = nullptr;
     std::function<void()> m_unloadHandler;
 };
 

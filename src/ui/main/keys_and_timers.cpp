@@ -207,7 +207,7 @@ void KeysAndTimers::Timer2_Timer()
         return;
     if (m_flashCount == 0)
         m_flashCount = 3;
-    Form2* mini = m_window.miniWindow();
+    Form2* mini = m_window.madeMiniWindow();
     if (mini && mini->isVisible())
         blink(*mini->Text1);
     else

@@ -112,7 +112,7 @@ Form2::Form2(Settings& settings, AppState& state)
     connect(ck手前表示, &QCheckBox::toggled, this, &Form2::ck手前表示_Click);
 }
 
-void Form2::setWindows(Form1* main, DlogConfig* settingsDialog)
+void Form2::setWindows(Form1* main, OnDemand<DlogConfig>* settingsDialog)
 {
     m_main = main;
     m_settingsDialog = settingsDialog;
@@ -252,7 +252,7 @@ void Form2::DoFunctionKey(int index)
 
 void Form2::toggleSettingsDialog()
 {
-    DlogConfig* dialog = m_settingsDialog;
+    DlogConfig* dialog = m_settingsDialog ? m_settingsDialog->get() : nullptr;
     if (!dialog)
         return;
     if (dialog->isVisible()) {
@@ -310,8 +310,8 @@ void Form2::Text1_DblClick()
     if (!m_main)
         return;
     hide();
-    if (m_settingsDialog)
-        m_settingsDialog->hide();
+    if (DlogConfig* dialog = madeSettingsDialog())
+        dialog->hide();
     moveMainWindowHere();
     Set_手前表示(*m_main, qint16(m_settings.number(SettingKey::WinPos)));
     // Only its taskbar button shows. It is minimised once the window manager has it on the
@@ -356,8 +356,9 @@ void Form2::ck手前表示_Click()
     // Its own switch, for itself and the settings dialog; the main window keeps its own.
     const qint16 value = ck手前表示->isChecked() ? 1 : 0;
     Set_手前表示(*this, value);
-    if (m_settingsDialog)
-        Set_手前表示(*m_settingsDialog, value);
+    // A dialog made later gets the box's value when this window opens it.
+    if (DlogConfig* dialog = madeSettingsDialog())
+        Set_手前表示(*dialog, value);
 }
 
 } // namespace ombra

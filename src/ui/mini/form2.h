@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "ui/on_demand.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -29,7 +31,8 @@ class Form2 final : public QWidget {
 public:
     Form2(Settings& settings, AppState& state);
 
-    void setWindows(Form1* main, DlogConfig* settingsDialog);
+    // The settings dialog is made when this window first opens it.
+    void setWindows(Form1* main, OnDemand<DlogConfig>* settingsDialog);
     // The main window's unload handling, which ends the program with the settings saved.
     void setUnloadHandler(std::function<void()> handler) { m_unloadHandler = std::move(handler); }
 
@@ -63,11 +66,15 @@ private:
     void ck自動更新_Click();
     void ck手前表示_Click();
     void moveMainWindowHere();
+    DlogConfig* madeSettingsDialog() const
+    {
+        return m_settingsDialog ? m_settingsDialog->made() : nullptr;
+    }
 
     Settings& m_settings;
     AppState& m_state;
     QPointer<Form1> m_main;
-    QPointer<DlogConfig> m_settingsDialog;
+    OnDemand<DlogConfig>* m_settingsDialog = nullptr;
     std::function<void()> m_unloadHandler;
     bool m_dragging = false;
     // Where the left button went down inside the text box, in twips.

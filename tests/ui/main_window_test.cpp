@@ -119,9 +119,12 @@ TEST_F(MainWindowTest, TheHoverHighlightGoesWhenTheCursorLeavesTheMenuRow)
 {
     startMainWindow();
     form().resize(400, 300);
+    EXPECT_FALSE(form().Timer3.isActive()) << "no tick while nothing is highlighted";
     hover(*form().LabBTN[1]);
     EXPECT_TRUE(highlighted(*form().LabBack[1]));
     EXPECT_TRUE(flat(*form().LabBack[0]));
+    EXPECT_TRUE(form().Timer3.isActive());
+    EXPECT_EQ(form().Timer3.interval(), 100);
 
     // Over the word itself the window's surface is under the cursor: the highlight stays.
     QCursor::setPos(form().LabBTN[1]->mapToGlobal(QPoint(3, 3)));
@@ -137,8 +140,7 @@ TEST_F(MainWindowTest, TheHoverHighlightGoesWhenTheCursorLeavesTheMenuRow)
     QCursor::setPos(form().mapToGlobal(QPoint(-50, -50)));
     QMetaObject::invokeMethod(&form().Timer3, "timeout");
     EXPECT_TRUE(flat(*form().LabBack[2])) << "outside the window";
-    EXPECT_TRUE(form().Timer3.isActive());
-    EXPECT_EQ(form().Timer3.interval(), 100);
+    EXPECT_FALSE(form().Timer3.isActive());
 }
 
 TEST_F(MainWindowTest, ASavedPlaceOnNoScreenOpensAtTheStartUpPlace)

@@ -173,9 +173,16 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
     Timer3.setInterval(100);
     m_keys = new KeysAndTimers(*this);
     connect(&Timer3, &QTimer::timeout, m_menus, &MenuRow::flattenUnlessCursorOnWindow);
+    // The tick that takes the highlight away runs only while there is one: an idle program
+    // wakes for nothing.
+    connect(m_menus, &MenuRow::highlightChanged, this, [this](bool highlighted) {
+        if (highlighted)
+            Timer3.start();
+        else
+            Timer3.stop();
+    });
     Timer1.start();
     Timer2.start();
-    Timer3.start();
 }
 
 Form1::~Form1() = default;

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace ombra {
 
 namespace {
@@ -103,7 +105,7 @@ void MenuRow::showAll()
 
 void MenuRow::highlight(int index)
 {
-    m_highlighted = true;
+    setHighlighted(true);
     for (int i = 0; i < 4; ++i) {
         const bool lit = i == index;
         plates[i]->setBackgroundRole(lit ? QPalette::Light : QPalette::Button);
@@ -115,7 +117,7 @@ void MenuRow::highlight(int index)
 
 void MenuRow::flatten()
 {
-    m_highlighted = false;
+    setHighlighted(false);
     for (QLabel* plate : plates) {
         plate->setBackgroundRole(QPalette::Button);
         plate->setFrameShape(QFrame::NoFrame);
@@ -124,7 +126,7 @@ void MenuRow::flatten()
 
 void MenuRow::flattenUnlessCursorOnWindow()
 {
-    // Nothing to reset keeps the 100 ms tick from asking the window system where the cursor is.
+    // A tick that comes after the row was flattened has nothing to reset.
     if (!m_highlighted)
         return;
     const QWidget* under = QApplication::widgetAt(QCursor::pos());
@@ -150,6 +152,12 @@ bool MenuRow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void MenuRow::setHighlighted(bool highlighted)
+{
+    if (std::exchange(m_highlighted, highlighted) != highlighted)
+        emit highlightChanged(highlighted);
 }
 
 int MenuRow::indexOf(const QObject* label) const

@@ -45,18 +45,21 @@ public:
     void highlight(int index);
     void flatten();
     // Removes the highlight unless the cursor is over the window's own surface, which the
-    // menu row belongs to; run every 100 ms.
+    // menu row belongs to; run every 100 ms while a plate is highlighted.
     void flattenUnlessCursorOnWindow();
 
 signals:
     // A click on word or plate index (0 File, 1 Edit, 2 View, 3 Set).
     void clicked(int index);
+    // A plate was highlighted where none was, or the row was flattened.
+    void highlightChanged(bool highlighted);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int indexOf(const QObject* label) const;
+    void setHighlighted(bool highlighted);
 
     QWidget& m_window;
     bool m_highlighted = false;

@@ -9,7 +9,9 @@ window, read from the display's own map events. Resident memory is read from /pr
 while it monitors a stock (logged in to the demo broker, auto refresh on, driven with xdotool
 as a user would), for the empty window after one HTTPS request to the same broker. CPU per
 refresh is Ombra's processor time over those refreshes divided by the refreshes the broker saw.
-Run it through bench/window-figures, which builds both in Release.
+The empty window draws with the fonts Ombra draws with; for the start-up it is built with Qt
+Widgets alone, as Ombra starts without its network stack, for the request with Qt Network.
+Run it through bench/window-figures, which builds them in Release.
 """
 
 import argparse
@@ -25,6 +27,10 @@ import threading
 import time
 from pathlib import Path
 
+# The Japanese fonts Ombra's windows and quote text are drawn with on Debian (fonts-ipafont,
+# standing in for the Windows fonts its settings name); the empty window is given them too.
+EMPTY_WINDOW_FONTS = ["--font", "IPAPGothic", "--text-font", "IPAGothic"]
+
 
 def wait_for(condition, timeout, step=0.02):
     """Polls condition() until it returns something true, or None at the timeout."""
@@ -38,11 +44,14 @@ def wait_for(condition, timeout, step=0.02):
 
 
 class Desktop:
-    """Xvfb on a free display with openbox, and a listener for its top-level map events."""
+    """Xvfb with openbox, on the given display or a free one, and a listener for its top-level
+    map events."""
 
-    def __init__(self):
+    def __init__(self, display=None):
+        where = [] if display is None else [f":{display}"]
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", *where, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         number = self.server.stdout.readline().decode().strip()
         if not number:
@@ -179,9 +188,10 @@ def resident_when_shown(desktop, command, env):
         end(process)
 
 
-def monitor(desktop, build, broker, env, seconds):
-    """Ombra logged in and refreshing a stock every second: (resident KiB, CPU ms per refresh)."""
-    process = subprocess.Popen([str(build / "src/ombra")], env=env, stdout=subprocess.DEVNULL,
+def monitor(desktop, program, broker, env, seconds, idle_seconds):
+    """Ombra logged in and refreshing a stock every second: (resident KiB, CPU ms per refresh,
+    refreshes), then with auto refresh off again: CPU ms per second of the idle program."""
+    process = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         main = desktop.window(process.pid, "^無題$")
@@ -197,7 +207,9 @@ def monitor(desktop, build, broker, env, seconds):
         x("xdotool", "type", "--delay", "30", "demo")
         # The login button, at 180,1200 twips in the dialog, 15 twips to a pixel.
         x("xdotool", "mousemove", "--window", login, "52", "92", "click", "1")
-        if not wait_for(lambda: any("loginUserCheck" in r for r in broker.requests()), 20):
+        logins = lambda: sum("loginUserCheck" in r for r in broker.requests())
+        logged = logins()
+        if not wait_for(lambda: logins() > logged, 20):
             return None
         geometry = dict(re.findall(r"(\w+)=(\d+)", x("xdotool", "getwindowgeometry", "--shell",
                                                      main)))
@@ -206,23 +218,32 @@ def monitor(desktop, build, broker, env, seconds):
         x("xdotool", "windowactivate", "--sync", main, "mousemove", "--window", main,
           str(width - 1900 // 15 + 20), "10", "click", "1", "type", "7203")
         x("xdotool", "key", "F5")
-        x("xdotool", "mousemove", "--window", main, str(width - 400 // 15 + 6), "10", "click",
-          "1")
+        auto_refresh = ("xdotool", "mousemove", "--window", main, str(width - 400 // 15 + 6), "10",
+                        "click", "1")
+        x(*auto_refresh)
         searches = lambda: sum("searchStock.do" in r for r in broker.requests())
-        if not wait_for(lambda: searches() >= 3, 20):
+        searched = searches()
+        if not wait_for(lambda: searches() >= searched + 3, 20):
             return None
         first, cpu = searches(), cpu_seconds(process.pid)
         time.sleep(seconds)
         refreshes = searches() - first
         per_refresh = (cpu_seconds(process.pid) - cpu) * 1000 / max(1, refreshes)
-        return resident_kib(process.pid), per_refresh, refreshes
+        resident = resident_kib(process.pid)
+        # The same window, idle: what the timers, the caret and the window system cost anyway.
+        x(*auto_refresh)
+        time.sleep(2)
+        cpu = cpu_seconds(process.pid)
+        time.sleep(idle_seconds)
+        idle = (cpu_seconds(process.pid) - cpu) * 1000 / idle_seconds
+        return resident, per_refresh, refreshes, idle
     finally:
         end(process)
 
 
 def empty_after_request(build, broker, env):
     process = subprocess.Popen(
-        [str(build / "bench/empty_window"), "--fetch",
+        [str(build / "bench/empty_window_https"), *EMPTY_WINDOW_FONTS, "--fetch",
          f"https://{broker.address}/bsite/visitor/top.do", "--ca", str(broker.ca)],
         env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
@@ -237,47 +258,59 @@ def empty_after_request(build, broker, env):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", type=Path, required=True, help="the build folder")
+    parser.add_argument("--before", type=Path, help="another build's Ombra, measured in the same "
+                        "run beside this one")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--monitor-seconds", type=float, default=30)
+    parser.add_argument("--idle-seconds", type=float, default=20)
+    parser.add_argument("--display", type=int, help="the display number (default: a free one)")
     args = parser.parse_args()
     build = args.build.resolve()
+    empty_window = [str(build / "bench/empty_window"), *EMPTY_WINDOW_FONTS]
+    programs = {"Ombra": build / "src/ombra"}
+    if args.before:
+        programs["Ombra before"] = args.before.resolve() / "src/ombra"
 
-    desktop = Desktop()
+    desktop = Desktop(args.display)
     with tempfile.TemporaryDirectory() as folder:
         broker = Broker(build, folder)
         try:
             write_settings(folder, broker, "RefTime=1000\r\n")
             ombra_env = dict(desktop.env, XDG_CONFIG_HOME=str(Path(folder) / "config"))
-            starts = startup_times(desktop, {
-                "ombra": ([str(build / "src/ombra")], ombra_env),
-                "empty window": ([str(build / "bench/empty_window")], desktop.env),
-            }, args.rounds)
-            ratio = starts["ombra"] / starts["empty window"]
-            print(f"start-up to the first shown window, median of {args.rounds}: "
-                  f"Ombra {starts['ombra']:.0f} ms, empty Qt window "
-                  f"{starts['empty window']:.0f} ms, ratio {ratio:.2f}")
+            commands = {name: ([str(program)], ombra_env) for name, program in programs.items()}
+            commands["empty window"] = (empty_window, desktop.env)
+
+            starts = startup_times(desktop, commands, args.rounds)
+            print(f"start-up to the first shown window, median of {args.rounds}: empty Qt window "
+                  f"{starts['empty window']:.0f} ms")
+            for name in programs:
+                print(f"  {name} {starts[name]:.0f} ms, ratio "
+                      f"{starts[name] / starts['empty window']:.2f}")
 
             shown = {name: resident_when_shown(desktop, command, env)
-                     for name, (command, env) in {
-                         "ombra": ([str(build / "src/ombra")], ombra_env),
-                         "empty window": ([str(build / "bench/empty_window")], desktop.env),
-                     }.items()}
-            print(f"resident memory at start-up: Ombra {shown['ombra'] / 1024:.1f} MiB, empty "
-                  f"Qt window {shown['empty window'] / 1024:.1f} MiB, ratio "
-                  f"{shown['ombra'] / shown['empty window']:.2f}")
+                     for name, (command, env) in commands.items()}
+            print(f"resident memory at start-up: empty Qt window "
+                  f"{shown['empty window'] / 1024:.1f} MiB")
+            for name in programs:
+                print(f"  {name} {shown[name] / 1024:.1f} MiB, ratio "
+                      f"{shown[name] / shown['empty window']:.2f}")
 
             empty = empty_after_request(build, broker, desktop.env)
-            watched = monitor(desktop, build, broker, ombra_env, args.monitor_seconds)
-            if watched is None:
-                print("resident memory while monitoring: not measured (the login or the stock "
-                      f"search did not go through); empty Qt window after one HTTPS request "
-                      f"{empty / 1024:.1f} MiB")
-            else:
-                resident, per_refresh, refreshes = watched
-                print(f"resident memory while monitoring: Ombra {resident / 1024:.1f} MiB, "
-                      f"empty Qt window after one HTTPS request {empty / 1024:.1f} MiB, "
-                      f"ratio {resident / empty:.2f}")
-                print(f"CPU per refresh: {per_refresh:.2f} ms over {refreshes} refreshes")
+            print(f"resident memory while monitoring: empty Qt window after one HTTPS request "
+                  f"{empty / 1024:.1f} MiB")
+            for name, program in programs.items():
+                # Each starts from the same settings: the one before saved its own on the way out.
+                write_settings(folder, broker, "RefTime=1000\r\n")
+                watched = monitor(desktop, program, broker, ombra_env, args.monitor_seconds,
+                                  args.idle_seconds)
+                if watched is None:
+                    print(f"  {name}: not measured (the login or the stock search did not go "
+                          "through)")
+                    continue
+                resident, per_refresh, refreshes, idle = watched
+                print(f"  {name} {resident / 1024:.1f} MiB, ratio {resident / empty:.2f}; CPU "
+                      f"per refresh {per_refresh:.2f} ms over {refreshes} refreshes; idle with "
+                      f"auto refresh off {idle:.2f} ms a second")
         finally:
             broker.process.terminate()
             broker.process.wait()

@@ -313,7 +313,14 @@ TEST_F(MainWindowTest, TheOpenListShowsEveryCode)
     writeIni("[General]\r\nStock=1 2 3 4 5 6 7 8 9 10 11 12 13 14\r\n");
     startMainWindow();
     EXPECT_EQ(form().StockCB->maxVisibleItems(), 14);
-    EXPECT_EQ(form().StockCB->lineEdit()->maxLength(), 4);
+    QLineEdit& edit = *form().StockCB->lineEdit();
+    EXPECT_EQ(edit.maxLength(), 4);
+
+    // Every search fits the list again; the code's caret and selection stay as they were.
+    edit.setText(u"7203"_s);
+    edit.setSelection(1, 2);
+    form().InitStockCB();
+    EXPECT_EQ(edit.selectedText(), u"20"_s);
 }
 
 TEST_F(MainWindowTest, SetOpensTheSettingsDialogBesideTheWindowAndClosesItAgain)

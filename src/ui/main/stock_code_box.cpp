@@ -51,7 +51,11 @@ void StockCodeBox::fillFromStock()
 void StockCodeBox::fitList()
 {
     m_box.setMaxVisibleItems(qMax(1, m_box.count()));
-    m_box.lineEdit()->setMaxLength(4);
+    // Setting the limit sets the text afresh, which puts the caret at its end, drops the
+    // selection and repaints the box: done once, not on every search.
+    QLineEdit& edit = *m_box.lineEdit();
+    if (edit.maxLength() != 4)
+        edit.setMaxLength(4);
 }
 
 void StockCodeBox::SetStockToolTip()

@@ -5,6 +5,7 @@
 #include "network/session_cookie_jar.h"
 
 #include <QNetworkReply>
+#include <QSet>
 #include <QSslCertificate>
 
 namespace ombra {
@@ -47,6 +48,22 @@ private:
     QByteArray m_bytes;
     qint64 m_read = 0;
 };
+
+// The system's list holds most authorities twice (from its bundle and from their own files):
+// each is kept once, which halves what the configuration holds and what every secure
+// connection's store is built from.
+QList<QSslCertificate> withoutRepeats(const QList<QSslCertificate>& certificates)
+{
+    QList<QSslCertificate> kept;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate& certificate : certificates) {
+        if (!seen.contains(certificate)) {
+            seen.insert(certificate);
+            kept.append(certificate);
+        }
+    }
+    return kept;
+}
 
 class QtNetworkReply final : public NetworkReply {
     Q_DISABLE_COPY_MOVE(QtNetworkReply)
@@ -115,7 +132,8 @@ bool QtNetworkSession::trustAuthoritiesIn(const QString& pemPath)
         QSslCertificate::fromPath(pemPath, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
     if (authorities.isEmpty())
         return false;
-    m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+    m_tls.setCaCertificates(
+        withoutRepeats(QSslConfiguration::systemCaCertificates() + authorities));
     return true;
 }
 

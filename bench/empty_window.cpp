@@ -5,7 +5,7 @@
 // holding one plain text box, built with the program's own flags. --font and --text-font give
 // the window and the text box the fonts the program draws with. Built as empty_window_https it
 // also links Qt Network and, with --fetch, makes one request, over HTTPS when the address says
-// so, trusting the extra authorities in --ca.
+// so, trusting the system's authorities and those in --ca, as the program does with BrokerCA.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFont>
@@ -25,8 +25,11 @@ void fetchOnce(QNetworkAccessManager& network, const QUrl& address, const QStrin
 {
     QNetworkRequest request(address);
     if (!authorities.isEmpty()) {
+        // The default configuration lists none of the system's authorities (they are looked up
+        // on demand, which a list set here turns off): they are named with the extra ones.
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(tls.caCertificates() + QSslCertificate::fromPath(authorities));
+        tls.setCaCertificates(QSslConfiguration::systemCaCertificates() +
+                              QSslCertificate::fromPath(authorities));
         request.setSslConfiguration(tls);
     }
     QNetworkReply* reply = network.get(request);

@@ -86,14 +86,26 @@ int twipsOf(int pixels)
     return twips::fromPixels(pixels);
 }
 
-// The desktop's own text editor icon, as an editor's window shows it; a text file's where the
-// desktop has none.
-QIcon editorIcon()
+// A plain text file's icon, which comes with the program.
+QIcon textFileIcon()
 {
     QIcon textFile;
     for (const char* size : {"16", "32", "48"})
         textFile.addFile(QStringLiteral(":/icons/editor-%1.png").arg(QLatin1StringView(size)));
-    return QIcon::fromTheme(QStringLiteral("accessories-text-editor"), textFile);
+    return textFile;
+}
+
+// The desktop's own text editor icon, as an editor's window shows it, where its theme has one.
+// Looking through the theme's index takes longer than making and showing the window (7 ms for
+// the hicolor theme's 3,800 lines), so the window starts with the text file's icon and takes
+// the desktop's once it is up.
+void useDesktopEditorIcon(QWidget& window)
+{
+    QTimer::singleShot(0, &window, [&window] {
+        const QIcon editor = QIcon::fromTheme(QStringLiteral("accessories-text-editor"));
+        if (!editor.isNull() && !editor.availableSizes().isEmpty())
+            window.setWindowIcon(editor);
+    });
 }
 
 } // namespace
@@ -108,7 +120,8 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setWindowIcon(editorIcon());
+    setWindowIcon(textFileIcon());
+    useDesktopEditorIcon(*this);
     resize(twips::toPixels(QSize(4830, 2310)));
     setMouseTracking(true);
 

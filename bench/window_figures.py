@@ -129,8 +129,16 @@ def resident_kib(pid):
 
 
 def cpu_seconds(pid):
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    """Processor time of the process's threads, to the nanosecond (/proc/PID/stat counts in
+    hundredths of a second, too coarse for an idle window). A thread that ends in between drops
+    out of the sum; only Qt's host lookups are that short-lived, and they cost next to nothing."""
+    total = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            total += int((task / "schedstat").read_text().split()[0])
+        except (OSError, IndexError, ValueError):
+            pass  # the thread ended while it was read
+    return total / 1e9
 
 
 class Broker:

@@ -294,6 +294,31 @@ TEST_F(BrokerSimTest, PricesWalkAndTheBoardFollows)
     EXPECT_LT(marketOrderBoards, 30);
 }
 
+TEST_F(BrokerSimTest, ATradeSetThroughTheControlPathIsTheNextStep)
+{
+    logIn();
+    const auto shown = [](const Answer& quote) {
+        return std::pair{
+            firstCapture(quote.page, u"現在値</td><td[^>]*>([0-9,]+)"_s),
+            firstCapture(quote.page, u"出来高</td><td>([0-9,]+)株"_s).remove(u',').toLongLong()};
+    };
+    const auto [firstPrice, firstVolume] = shown(search(u"7203"_s));
+    ASSERT_FALSE(firstPrice.isEmpty());
+    EXPECT_EQ(get(u"http"_s, u"/sim/trade?code=7203&price=5000&shares=2000000"_s).status, 200);
+    const auto [price, volume] = shown(search(u"7203"_s));
+    EXPECT_EQ(price, u"5,000"_s);
+    EXPECT_EQ(volume, firstVolume + 2000000);
+    // Once: the walk goes on from there, a few ticks at most.
+    auto [nextPrice, nextVolume] = shown(search(u"7203"_s));
+    EXPECT_LE(std::abs(nextPrice.remove(u',').toLongLong() - 5000), 10);
+    EXPECT_LT(nextVolume - volume, 10000);
+
+    for (const QString& wrong :
+         {u"code=1234&price=5000&shares=1"_s, u"code=7203&price=0&shares=1"_s,
+          u"code=7203&price=5000"_s, u"code=7203&price=x&shares=1"_s})
+        EXPECT_EQ(get(u"http"_s, u"/sim/trade?"_s + wrong).status, 400) << wrong.toStdString();
+}
+
 TEST_F(BrokerSimTest, SameSeedGivesTheSameFigures)
 {
     const auto run = [this](quint32 seed) {

@@ -98,6 +98,15 @@ HttpResponse BrokerServer::control(const HttpRequest& request)
         m_site.setSessionTimeout(seconds);
         return HttpResponse::text(200, "ok\n");
     }
+    if (command == u"trade") {
+        bool numbers[2] = {};
+        const qint64 price = formValue(request.query, u"price").toLongLong(&numbers[0]);
+        const qint64 shares = formValue(request.query, u"shares").toLongLong(&numbers[1]);
+        if (!numbers[0] || !numbers[1] ||
+            !m_site.market().setNextTrade(formValue(request.query, u"code"), price, shares))
+            return HttpResponse::text(400, "usage: /sim/trade?code=CODE&price=YEN&shares=N\n");
+        return HttpResponse::text(200, "ok\n");
+    }
     if (command == u"fault") {
         const QString path = formValue(request.query, u"path");
         const auto fault = Fault::parse(formValue(request.query, u"action"));

@@ -20,6 +20,7 @@ class HttpConnection;
 //   GET /sim/maintenance?on=1                (on=0 ends it)
 //   GET /sim/session-timeout?seconds=N       the idle time after which a session ends
 //   GET /sim/log                             the request log, one line per request
+//   GET /sim/trade?code=C&price=P&shares=N   the next page that shows C trades N shares at P
 class BrokerServer final : public QTcpServer {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BrokerServer)

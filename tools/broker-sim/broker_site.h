@@ -39,6 +39,7 @@ public:
     void setMaintenance(bool on) { m_options.maintenance = on; }
     // Live sessions too are measured by it from their last request.
     void setSessionTimeout(int seconds) { m_options.sessionTimeoutSeconds = seconds; }
+    Market& market() { return m_market; }
     // The time the pages show and the sessions age by; the wall clock unless a test sets one.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace ombra::sim {
 
@@ -126,14 +127,30 @@ qint64 Market::tickSize(qint64 price)
     return price < 1000 ? 1 : price < 5000 ? 5 : price < 30000 ? 10 : 50;
 }
 
+bool Market::setNextTrade(QStringView code, qint64 price, qint64 shares)
+{
+    Stock* stock = find(code);
+    if (!stock || price <= 0 || shares < 0)
+        return false;
+    stock->nextPrice = price;
+    stock->nextShares = shares;
+    return true;
+}
+
 void Market::trade(Stock& stock, const QDateTime& now)
 {
-    // One refresh in five sees no trade at all: the volume stays and the price with it.
-    if (m_random.bounded(5) == 0)
-        return;
-    const qint64 tick = tickSize(stock.price);
-    stock.price = std::max(tick, stock.price + tick * m_random.bounded(-2, 3));
-    const qint64 traded = qint64(stock.unit) * m_random.bounded(1, 60);
+    qint64 traded = 0;
+    if (stock.nextPrice > 0) {
+        stock.price = std::exchange(stock.nextPrice, 0);
+        traded = std::exchange(stock.nextShares, 0);
+    } else {
+        // One refresh in five sees no trade at all: the volume stays and the price with it.
+        if (m_random.bounded(5) == 0)
+            return;
+        const qint64 tick = tickSize(stock.price);
+        stock.price = std::max(tick, stock.price + tick * m_random.bounded(-2, 3));
+        traded = qint64(stock.unit) * m_random.bounded(1, 60);
+    }
     stock.volume += traded;
     stock.turnover += double(traded) * double(stock.price);
     const QString time = now.toString(QStringLiteral("HH:mm"));

@@ -31,6 +31,10 @@ public:
     // One step for each stock of the list, then its figures keyed "CODE.figure", and the totals.
     Figures list(const QStringList& codes, const QDateTime& now);
 
+    // The stock's next step trades `shares` at `price` instead of a random one; false for a
+    // code the market does not list or figures it cannot take.
+    bool setNextTrade(QStringView code, qint64 price, qint64 shares);
+
     static QString grouped(qint64 value);
 
 private:
@@ -47,7 +51,9 @@ private:
         QString highTime;
         QString lowTime;
         qint64 volume = 0;
-        double turnover = 0; // yen
+        double turnover = 0;  // yen
+        qint64 nextPrice = 0; // with nextShares, the next step's trade when set
+        qint64 nextShares = 0;
     };
 
     Stock* find(QStringView code);

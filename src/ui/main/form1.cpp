@@ -614,6 +614,20 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    watchWindowKeys();
+}
+
+bool Form1::event(QEvent* event)
+{
+    // The first page shown in the browser area gives the window a new native window for the
+    // browser's drawing; its keys are watched there from then on.
+    if (event->type() == QEvent::WinIdChange && windowHandle())
+        watchWindowKeys();
+    return QWidget::event(event);
+}
+
+void Form1::watchWindowKeys()
+{
     // The window sees every key before the control with the focus does.
     windowHandle()->removeEventFilter(this);
     windowHandle()->installEventFilter(this);

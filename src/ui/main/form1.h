@@ -146,6 +146,7 @@ public:
     CommonDialog CommonDialog1;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -155,6 +156,7 @@ protected:
 
 private:
     void Form_Activate();
+    void watchWindowKeys();
     void moveToTwips(int left, int top, int width, int height);
     void toggleSettingsDialog();
     CommandContext commandContext();

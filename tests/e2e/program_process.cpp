@@ -32,6 +32,12 @@ ProgramProcess::ProgramProcess(const VirtualDesktop& desktop)
     QDir(m_dir.path()).mkpath(QStringLiteral("config/Velkor/Ombra"));
     QProcessEnvironment environment = desktop.environment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    // A sanitized program: the browser engine's own objects are freed with a size of another
+    // type inside the engine's library when a page view goes, which is none of the program's.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (sanitizer.isEmpty() ? QString() : sanitizer + u':') +
+                           QStringLiteral("new_delete_type_mismatch=0"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -41,8 +47,20 @@ ProgramProcess::~ProgramProcess()
     kill();
 }
 
+bool ProgramProcess::runOwnCopy()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("ombra"));
+    if (!QFile::copy(QStringLiteral(OMBRA_EXECUTABLE), copy))
+        return false;
+    m_program = copy;
+    m_ownCopy = true;
+    return true;
+}
+
 QString ProgramProcess::settingsPath() const
 {
+    if (m_ownCopy)
+        return m_dir.filePath(QStringLiteral("ombra.ini"));
     return m_dir.filePath(QStringLiteral("config/Velkor/Ombra/Ombra.ini"));
 }
 
@@ -63,7 +81,7 @@ QByteArray ProgramProcess::settingsBytes() const
 
 bool ProgramProcess::start()
 {
-    m_process.start(QStringLiteral(OMBRA_EXECUTABLE), {});
+    m_process.start(m_program, {});
     return m_process.waitForStarted(10000);
 }
 

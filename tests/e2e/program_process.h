@@ -26,6 +26,9 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
+    // From now on the program runs as a copy in its own folder: with no settings file in the
+    // configuration folder it keeps them beside itself, in a file it creates on its first exit.
+    bool runOwnCopy();
     QString settingsPath() const;
     QString folder() const { return m_dir.path(); }
     // Writes the settings file the program will read, "[General]" lines in code page 932.
@@ -43,6 +46,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_program = QStringLiteral(OMBRA_EXECUTABLE);
+    bool m_ownCopy = false;
     QProcess m_process;
     QString m_output;
 };

@@ -4,8 +4,10 @@
 
 #include "polling.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace e2e {
 
@@ -26,25 +28,38 @@ void stop(QProcess& process)
 
 VirtualDesktop::VirtualDesktop()
 {
-    // Xvfb takes a free display number and writes it to the descriptor given to -displayfd.
-    m_server.start(QStringLiteral("Xvfb"),
-                   {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!m_server.waitForStarted()) {
-        m_error = QStringLiteral("Xvfb does not start (scripts/setup installs it)");
-        return;
-    }
+    // Xvfb takes a free display number and writes it to the descriptor given to -displayfd; a
+    // machine shared by several runs may set the numbers to try in OMBRA_TEST_DISPLAYS ("81-89").
+    const QString range = qEnvironmentVariable("OMBRA_TEST_DISPLAYS");
+    const int first = range.section(u'-', 0, 0).toInt();
+    const int last = std::max(first, range.section(u'-', 1, 1).toInt());
     QByteArray number;
-    waitUntil(20s, [&] {
-        number += m_server.readAllStandardOutput();
-        return number.contains('\n') || m_server.state() == QProcess::NotRunning;
-    });
-    if (!number.contains('\n')) {
-        m_error = QStringLiteral("Xvfb took no display: ") +
-                  QString::fromLocal8Bit(m_server.readAllStandardError());
-        return;
+    for (int display = first; number.isEmpty() && display <= last; ++display) {
+        QStringList arguments{QStringLiteral("-displayfd"),   QStringLiteral("1"),
+                              QStringLiteral("-screen"),      QStringLiteral("0"),
+                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")};
+        if (!range.isEmpty())
+            arguments.prepend(u':' + QString::number(display));
+        m_server.start(QStringLiteral("Xvfb"), arguments);
+        if (!m_server.waitForStarted()) {
+            m_error = QStringLiteral("Xvfb does not start (scripts/setup installs it)");
+            return;
+        }
+        waitUntil(20s, [&] {
+            number += m_server.readAllStandardOutput();
+            return number.contains('\n') || m_server.state() == QProcess::NotRunning;
+        });
+        if (!number.contains('\n')) {
+            m_error = QStringLiteral("Xvfb took no display: ") +
+                      QString::fromLocal8Bit(m_server.readAllStandardError());
+            stop(m_server);
+            number.clear();
+        }
     }
+    if (number.isEmpty())
+        return;
+    m_error.clear();
     m_display = u':' + QString::fromLatin1(number.trimmed());
 
     m_windowManager.setProcessEnvironment(environment());
@@ -214,6 +229,46 @@ bool VirtualDesktop::click(const QString& window, QPoint point, int count) const
                 QStringLiteral("--repeat"), QString::number(count), QStringLiteral("--delay"),
                 QStringLiteral("80"), QStringLiteral("1")})
         .has_value();
+}
+
+bool VirtualDesktop::wheel(const QString& window, QPoint point, int steps) const
+{
+    // Buttons 4 and 5 are the wheel's turns up and down.
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
+                QStringLiteral("--repeat"), QString::number(std::abs(steps)),
+                QStringLiteral("--delay"), QStringLiteral("60"),
+                steps < 0 ? QStringLiteral("4") : QStringLiteral("5")})
+        .has_value();
+}
+
+bool VirtualDesktop::demandsAttention(const QString& window) const
+{
+    const auto state = run(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE"),
+                            QStringLiteral("WM_HINTS")},
+                           2s);
+    return state && (state->contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION")) ||
+                     state->contains(QStringLiteral("urgency hint")));
+}
+
+QImage VirtualDesktop::picture(const QString& window) const
+{
+    // Taken from the screen, as a window's own picture leaves out what a browser draws in it;
+    // cut at the window's place on the screen as xwininfo gives it ("Absolute upper-left X:").
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("screen.png"));
+    const auto info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    if (!info || !screenshot(file))
+        return {};
+    const auto field = [&](const QString& name) {
+        return info->section(name + u':', 1).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    const QRect area(field(QStringLiteral("Absolute upper-left X")),
+                     field(QStringLiteral("Absolute upper-left Y")), field(QStringLiteral("Width")),
+                     field(QStringLiteral("Height")));
+    return area.isEmpty() ? QImage() : QImage(file).copy(area);
 }
 
 QString VirtualDesktop::clipboardStamp() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -54,6 +55,12 @@ public:
     // Clicks with the left button at a point inside the window, once or several times; the
     // window manager gives the window the focus.
     bool click(const QString& window, QPoint point, int count = 1) const;
+    // Turns the mouse wheel over a point of the window: steps down, or up when negative.
+    bool wheel(const QString& window, QPoint point, int steps) const;
+    // Whether the window asks for the user's attention, as an alarm's flash makes it.
+    bool demandsAttention(const QString& window) const;
+    // What the window shows; a null image when it cannot be taken.
+    QImage picture(const QString& window) const;
     // Selects all of the text in the control at the point, copies it and reads the clipboard.
     std::optional<QString> copyText(const QString& window, QPoint point) const;
     // Saves a picture of the whole screen.

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "analysis/regexp.h"
 
+#include "analysis/literal_search.h"
 #include "core/ombra_error.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
@@ -39,6 +40,33 @@ PCRE2_SPTR units(const QString& text)
 
 } // namespace
 
+// The characters of a set written in a pattern as "[^...]": ASCII characters that are neither
+// set metacharacters nor a range, one bit each. Anything else is not read as such a set.
+class AsciiSet final {
+public:
+    static std::optional<AsciiSet> parse(QStringView characters)
+    {
+        constexpr QStringView SetMetacharacters = u"\\[]^-";
+        if (characters.isEmpty() ||
+            !std::all_of(characters.begin(), characters.end(), [&](QChar c) {
+                return c.unicode() < 128 && !SetMetacharacters.contains(c);
+            }))
+            return std::nullopt;
+        AsciiSet set;
+        for (const QChar c : characters)
+            set.m_bits[c.unicode() / 64] |= quint64(1) << (c.unicode() % 64);
+        return set;
+    }
+
+    bool contains(char16_t c) const { return c < 128 && (m_bits[c / 64] >> (c % 64) & 1); }
+
+private:
+    quint64 m_bits[2] = {};
+};
+
+// Characters that are not literal outside a set.
+constexpr QStringView Metacharacters = u"\\^$.|?*+()[]{}";
+
 // A pattern made of one character, a run of characters outside a set that holds that character
 // and the next, and that next character: ">[^<>]+<", a page's text cells. The run can hold
 // neither end, so the one match that can start at a character is found by scanning, with no
@@ -48,23 +76,17 @@ class RunPattern final {
 public:
     static std::optional<RunPattern> parse(QStringView pattern)
     {
-        constexpr QStringView Metacharacters = u"\\^$.|?*+()[]{}";
-        constexpr QStringView SetMetacharacters = u"\\[]^-";
         if (pattern.size() < 7 || !pattern.sliced(1).startsWith(u"[^") ||
             !pattern.chopped(1).endsWith(u"]+"))
             return std::nullopt;
         const QStringView excluded = pattern.sliced(3, pattern.size() - 6);
         const QChar open = pattern.front();
         const QChar close = pattern.back();
-        if (Metacharacters.contains(open) || Metacharacters.contains(close) ||
-            !excluded.contains(open) || !excluded.contains(close) ||
-            !std::all_of(excluded.begin(), excluded.end(), [&](QChar c) {
-                return c.unicode() < 128 && !SetMetacharacters.contains(c);
-            }))
+        const std::optional<AsciiSet> set = AsciiSet::parse(excluded);
+        if (!set || Metacharacters.contains(open) || Metacharacters.contains(close) ||
+            !set->contains(open.unicode()) || !set->contains(close.unicode()))
             return std::nullopt;
-        RunPattern run(open.unicode(), close.unicode());
-        for (const QChar c : excluded)
-            run.m_excluded[c.unicode() / 64] |= quint64(1) << (c.unicode() % 64);
+        RunPattern run(open.unicode(), close.unicode(), *set);
         if (std::all_of(excluded.begin(), excluded.end(),
                         [&](QChar c) { return c == open || c == close; }))
             run.m_pair = std::array{open.unicode(), close.unicode()};
@@ -114,7 +136,7 @@ public:
         }
 #endif
         for (; at < size && (global || spans.empty()); ++at)
-            if (isExcluded(units[at]))
+            if (m_excluded.contains(units[at]))
                 visit(at);
         if (!global && spans.size() > 1)
             spans.resize(1);
@@ -122,21 +144,80 @@ public:
     }
 
 private:
-    RunPattern(char16_t open, char16_t close)
+    RunPattern(char16_t open, char16_t close, AsciiSet excluded)
         : m_open(open)
         , m_close(close)
+        , m_excluded(excluded)
     {}
-
-    bool isExcluded(char16_t c) const
-    {
-        return c < 128 && (m_excluded[c / 64] >> (c % 64) & 1);
-    }
 
     char16_t m_open;
     char16_t m_close;
-    quint64 m_excluded[2] = {}; // one bit for each ASCII character
+    AsciiSet m_excluded;
     // The set when it is just the two ends, as in ">[^<>]+<".
     std::optional<std::array<char16_t, 2>> m_pair;
+};
+
+// A pattern made of a fixed text, a run of characters outside a set, and a fixed text that
+// begins with one of the set: "<TD align=right>[^<>]+</TD>", a board's cells. The run ends at the
+// first character of the set, so a match is a place of the first text, the run after it when
+// not empty and the closing text right after the run: found by searching for the first text,
+// with no backtracking. Each board and quote page is read with three such patterns.
+class LiteralRunPattern final {
+public:
+    static std::optional<LiteralRunPattern> parse(QStringView pattern)
+    {
+        const qsizetype open = pattern.indexOf(u"[^");
+        const qsizetype close = open < 1 ? -1 : pattern.indexOf(u"]+", open + 2);
+        if (close < 0)
+            return std::nullopt;
+        const QStringView prefix = pattern.first(open);
+        const QStringView suffix = pattern.sliced(close + 2);
+        const std::optional<AsciiSet> set =
+            AsciiSet::parse(pattern.sliced(open + 2, close - open - 2));
+        const auto literal = [](QStringView text) {
+            return std::none_of(text.begin(), text.end(),
+                                [](QChar c) { return Metacharacters.contains(c); });
+        };
+        if (!set || suffix.isEmpty() || !literal(prefix) || !literal(suffix) ||
+            !set->contains(suffix.front().unicode()))
+            return std::nullopt;
+        return LiteralRunPattern(prefix.toString(), *set, suffix.toString());
+    }
+
+    std::vector<std::pair<qsizetype, qsizetype>> find(QStringView text, bool global) const
+    {
+        std::vector<std::pair<qsizetype, qsizetype>> spans;
+        const LiteralSearch prefix(m_prefix);
+        const char16_t* const units = text.utf16();
+        qsizetype at = prefix.indexIn(text);
+        while (at >= 0) {
+            const qsizetype run = at + m_prefix.size();
+            qsizetype end = run;
+            while (end < text.size() && !m_excluded.contains(units[end]))
+                ++end;
+            if (end == run || !text.sliced(end).startsWith(m_suffix)) {
+                at = prefix.indexIn(text, at + 1);
+                continue;
+            }
+            end += m_suffix.size();
+            spans.emplace_back(at, end - at);
+            if (!global)
+                break;
+            at = prefix.indexIn(text, end);
+        }
+        return spans;
+    }
+
+private:
+    LiteralRunPattern(QString prefix, AsciiSet excluded, QString suffix)
+        : m_prefix(std::move(prefix))
+        , m_excluded(excluded)
+        , m_suffix(std::move(suffix))
+    {}
+
+    QString m_prefix;
+    AsciiSet m_excluded;
+    QString m_suffix;
 };
 
 // A pattern compiled for the JIT when it is available. Without UTF mode each UTF-16 unit is one
@@ -145,8 +226,9 @@ class CompiledPattern final {
 public:
     explicit CompiledPattern(const QString& pattern)
         : m_run(RunPattern::parse(pattern))
+        , m_literalRun(m_run ? std::nullopt : LiteralRunPattern::parse(pattern))
     {
-        if (m_run)
+        if (m_run || m_literalRun)
             return;
         pcre2_compile_context* context = pcre2_compile_context_create(nullptr);
         // "." stops at CR and LF, as in the scripting engines the patterns were written for.
@@ -163,7 +245,7 @@ public:
     CompiledPattern(const CompiledPattern&) = delete;
     CompiledPattern& operator=(const CompiledPattern&) = delete;
 
-    bool isValid() const { return m_run || m_code; }
+    bool isValid() const { return m_run || m_literalRun || m_code; }
 
     // The matches in text order, as begin and length, all of them or the first one only. Throws
     // when the engine fails.
@@ -172,6 +254,8 @@ public:
     {
         if (m_run)
             return m_run->find(subject, global);
+        if (m_literalRun)
+            return m_literalRun->find(subject, global);
         std::vector<std::pair<qsizetype, qsizetype>> spans;
         const auto length = static_cast<PCRE2_SIZE>(subject.size());
         PCRE2_SIZE from = 0;
@@ -197,6 +281,7 @@ public:
 
 private:
     std::optional<RunPattern> m_run;
+    std::optional<LiteralRunPattern> m_literalRun;
     pcre2_code* m_code = nullptr;
     bool m_jit = false;
 };

@@ -36,12 +36,19 @@ QStringList referenceMatches(const QString& pattern, const QString& text)
 
 } // namespace
 
-// The text-cell pattern and others of its shape are found by a plain scan; the matches must be
-// PCRE2's, on page-like texts made of the characters that matter.
+// The text-cell pattern, the board's cells and others of their shapes are found by a plain scan;
+// the matches must be PCRE2's, on page-like texts made of the characters that matter.
 TEST(RegExpScanTest, RunPatternsMatchAsPcre2Does)
 {
-    const QStringList patterns{QString::fromUtf16(patterns::TextCell), u"x[^xy]+y"_s,
-                               u"<[^<>&]+>"_s, u"a[^ab-]+b"_s};
+    const QStringList patterns{QString::fromUtf16(patterns::TextCell),
+                               u"x[^xy]+y"_s,
+                               u"<[^<>&]+>"_s,
+                               u"a[^ab-]+b"_s,
+                               u"<a>[^<>]+<x>"_s,
+                               u"xa[^<>]+>"_s,
+                               u"株[^<>]+<"_s,
+                               u"<[^<>]+>x"_s,
+                               u"a[^<>]+b"_s};
     const QString alphabet = u"<>&xyab- \r\n株"_s;
     QRandomGenerator random(20240715);
     for (int round = 0; round < 2000; ++round) {

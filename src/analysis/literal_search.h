@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#pragma once
+
+#include <QStringView>
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ombra {
+
+// A search for one fixed text. Places where the text's first character and one other (its first
+// one outside ASCII or its first "&", which markup rarely holds, else its last) both stand are
+// picked out sixteen at a time with SSE2 (in every x86-64 processor) and only those compared whole:
+// the readers and their patterns look for a few texts in every page.
+class LiteralSearch final {
+public:
+    explicit LiteralSearch(QStringView text)
+        : m_text(text)
+        , m_probe(probeOf(text))
+    {
+        Q_ASSERT(!text.isEmpty());
+    }
+
+    // The first place of the text at or after from, -1 when there is none.
+    qsizetype indexIn(QStringView subject, qsizetype from = 0) const
+    {
+        const char16_t* const units = subject.utf16();
+        const qsizetype end =
+            subject.size() - (m_text.size() - 1); // the places it can start before
+        qsizetype at = from;
+#if defined(__SSE2__)
+        const __m128i first = _mm_set1_epi16(short(m_text.front().unicode()));
+        const __m128i probe = _mm_set1_epi16(short(m_text[m_probe].unicode()));
+        const auto candidates = [&](qsizetype place) {
+            const auto load = [&](qsizetype offset) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + place + offset));
+            };
+            return _mm_and_si128(_mm_cmpeq_epi16(load(0), first),
+                                 _mm_cmpeq_epi16(load(m_probe), probe));
+        };
+        for (; end - at >= 16; at += 16) {
+            // One bit for each place where both characters stand.
+            auto found =
+                unsigned(_mm_movemask_epi8(_mm_packs_epi16(candidates(at), candidates(at + 8))));
+            for (; found != 0; found &= found - 1) {
+                const qsizetype place = at + __builtin_ctz(found);
+                if (subject.sliced(place, m_text.size()) == m_text)
+                    return place;
+            }
+        }
+#endif
+        for (; at < end; ++at)
+            if (units[at] == m_text.front() && subject.sliced(at, m_text.size()) == m_text)
+                return at;
+        return -1;
+    }
+
+private:
+    static qsizetype probeOf(QStringView text)
+    {
+        const auto rare = [&](auto isRare) {
+            return std::find_if(text.begin() + 1, text.end(), isRare) - text.begin();
+        };
+        const qsizetype wide = rare([](QChar c) { return c.unicode() >= 0x80; });
+        const qsizetype reference = rare([](QChar c) { return c == u'&'; });
+        return wide < text.size() ? wide : reference < text.size() ? reference : text.size() - 1;
+    }
+
+    QStringView m_text;
+    qsizetype m_probe; // the other character's place in the text
+};
+
+} // namespace ombra

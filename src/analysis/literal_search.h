@@ -13,7 +13,8 @@
 namespace ombra {
 
 // A search for one fixed text. Places where the text's first character and one other (its first
-// one outside ASCII or its first "&", which markup rarely holds, else its last) both stand are
+// one outside ASCII or its first "&", which markup rarely holds, else its last one that is not
+// the ">" every tag ends with) both stand are
 // picked out sixteen at a time with SSE2 (in every x86-64 processor) and only those compared whole:
 // the readers and their patterns look for a few texts in every page.
 class LiteralSearch final {
@@ -48,13 +49,13 @@ public:
                 unsigned(_mm_movemask_epi8(_mm_packs_epi16(candidates(at), candidates(at + 8))));
             for (; found != 0; found &= found - 1) {
                 const qsizetype place = at + __builtin_ctz(found);
-                if (subject.sliced(place, m_text.size()) == m_text)
+                if (holdsAt(units, place))
                     return place;
             }
         }
 #endif
         for (; at < end; ++at)
-            if (units[at] == m_text.front() && subject.sliced(at, m_text.size()) == m_text)
+            if (holdsAt(units, at))
                 return at;
         return -1;
     }
@@ -67,7 +68,19 @@ private:
         };
         const qsizetype wide = rare([](QChar c) { return c.unicode() >= 0x80; });
         const qsizetype reference = rare([](QChar c) { return c == u'&'; });
-        return wide < text.size() ? wide : reference < text.size() ? reference : text.size() - 1;
+        if (wide < text.size())
+            return wide;
+        if (reference < text.size())
+            return reference;
+        const auto last =
+            std::find_if(text.rbegin(), text.rend() - 1, [](QChar c) { return c != u'>'; });
+        return last == text.rend() - 1 ? text.size() - 1 : text.rend() - 1 - last;
+    }
+
+    // Compared in line: the places picked out are few, and a call for each costs more.
+    bool holdsAt(const char16_t* units, qsizetype place) const
+    {
+        return std::equal(m_text.utf16(), m_text.utf16() + m_text.size(), units + place);
     }
 
     QStringView m_text;

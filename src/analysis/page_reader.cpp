@@ -194,6 +194,35 @@ char16_t* unitsOf(QString& text)
     return reinterpret_cast<char16_t*>(text.data());
 }
 
+// A cell's number in the dump, three digits at least ("000" format): 7 gives "007", 1000 gives
+// "1000". The cells come in order, so the number is counted up, not written out for each.
+class CellNumber final {
+public:
+    CellNumber() { m_digits.fill(u'0'); }
+
+    std::u16string_view text() const
+    {
+        return {m_digits.data() + m_first, m_digits.size() - m_first};
+    }
+
+    void next()
+    {
+        std::size_t digit = m_digits.size() - 1;
+        for (; digit >= m_first && m_digits[digit] == u'9'; --digit)
+            m_digits[digit] = u'0';
+        if (digit < m_first) {
+            m_first = digit;
+            m_digits[digit] = u'1';
+        } else {
+            ++m_digits[digit];
+        }
+    }
+
+private:
+    std::array<char16_t, 20> m_digits; // right-aligned from m_first
+    std::size_t m_first = m_digits.size() - 3;
+};
+
 // The non-empty cells as the shown text and the dump list them, written straight into the two
 // texts: a page has a hundred cells or more, and a list page a thousand.
 class CellLists final {
@@ -210,10 +239,10 @@ public:
         , m_dumpEnd(m_dumpBegin)
     {}
 
-    // Lists the cell's text without its blanks, ideographic spaces and line breaks, "&nbsp;"
-    // being its only source of spaces, when it is not empty. Returns where the text lies in the
-    // shown text.
-    std::pair<qsizetype, qsizetype> add(qsizetype index, QStringView raw)
+    // Lists the next cell's text without its blanks, ideographic spaces and line breaks,
+    // "&nbsp;" being its only source of spaces, when it is not empty. Returns where the text lies
+    // in the shown text.
+    std::pair<qsizetype, qsizetype> add(QStringView raw)
     {
         constexpr std::u16string_view Nbsp = u"&nbsp;";
         char16_t* const cell = m_textEnd;
@@ -260,13 +289,15 @@ public:
         }
         const qsizetype length = out - cell;
         if (length > 0) {
-            appendNumber(index);
+            const std::u16string_view number = m_number.text();
+            m_dumpEnd = std::copy(number.begin(), number.end(), m_dumpEnd);
             *m_dumpEnd++ = u'\t';
             m_dumpEnd = std::copy(cell, out, m_dumpEnd);
             m_dumpEnd = std::copy(LineBreak.begin(), LineBreak.end(), m_dumpEnd);
             out = std::copy(LineBreak.begin(), LineBreak.end(), out);
         }
         m_textEnd = out;
+        m_number.next();
         return {cell - m_textBegin, length};
     }
 
@@ -286,21 +317,9 @@ public:
     }
 
 private:
-    // Three digits at least ("000" format): 7 gives "007", 1000 gives "1000".
-    void appendNumber(qsizetype number)
-    {
-        char16_t digits[20];
-        char16_t* const end = std::end(digits);
-        char16_t* first = end;
-        do {
-            *--first = static_cast<char16_t>(u'0' + number % 10);
-            number /= 10;
-        } while (number > 0 || end - first < 3);
-        m_dumpEnd = std::copy(first, end, m_dumpEnd);
-    }
-
     static constexpr std::u16string_view LineBreak = u"\r\n";
 
+    CellNumber m_number;
     QString m_text;
     QString m_dump;
     char16_t* const m_textBegin;
@@ -422,7 +441,7 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
         // The cells a page can hold are listed, and the one after them.
         CellLists lists(page.size(), std::min(matches.Count(), PageCells::Size + 1));
         for (qsizetype i = 0; i < matches.Count(); ++i) {
-            const auto span = lists.add(i, withoutDelimiters(matches.Item(i).view(), 1, 1));
+            const auto span = lists.add(withoutDelimiters(matches.Item(i).view(), 1, 1));
             // The cell after the last one a page can hold ends the reading, already listed.
             if (i >= PageCells::Size) {
                 lists.handOver(context.app.QuoteText, CellDump);

@@ -243,10 +243,10 @@ protected:
 
     static std::string describe(const QList<QPair<qint64, qint64>>& flashes)
     {
-        std::string text;
+        QStringList spans;
         for (const auto& [from, to] : flashes)
-            text += " " + std::to_string(from) + "-" + std::to_string(to);
-        return text;
+            spans << QStringLiteral("%1-%2").arg(from).arg(to);
+        return spans.join(u' ').toStdString();
     }
 
     // An alarm during auto refresh: the broker's next page of 7203 shows the trade; its answers
@@ -263,11 +263,11 @@ protected:
         // The window manager ends the first call now and then at once, even before it could be
         // seen, so two seen count as well, the last two on the flash timer's beat.
         const auto seen = flashes(20s);
-        ASSERT_TRUE(seen.size() == 3 || seen.size() == 2) << "flashes (ms):" << describe(seen);
+        ASSERT_TRUE(seen.size() == 3 || seen.size() == 2) << "flashes (ms): " << describe(seen);
         EXPECT_NEAR(seen.last().first - seen[seen.size() - 2].first, 1200, 300)
-            << "flashes (ms):" << describe(seen);
+            << "flashes (ms): " << describe(seen);
         EXPECT_LE(seen.last().first - seen.first().first, 2400 + 300)
-            << "flashes (ms):" << describe(seen);
+            << "flashes (ms): " << describe(seen);
         *text = mainText();
         ASSERT_TRUE(
             broker.control(QStringLiteral("fault?path=/bsite/price/searchStock.do&action=none")));

@@ -4,8 +4,8 @@
 // Endurance: the real program refreshing a stock over and over against the demo broker, with its
 // refresh interval at one millisecond. Its resident memory may not grow by 5 MB and it may not
 // hold more files or sockets at the end than once it had warmed up. Each refresh waits for its
-// page in steps of 100 ms, so CI runs 200 refreshes; OMBRA_ENDURANCE_REFRESHES asks for more
-// (bench/endurance runs ten thousand).
+// page in steps of 100 ms, so a test run does 200 refreshes; OMBRA_ENDURANCE_REFRESHES asks for
+// more (CI's plain pass and bench/endurance run ten thousand).
 #include "program_on_desktop.h"
 
 #include <QDir>

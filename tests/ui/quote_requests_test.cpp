@@ -243,13 +243,14 @@ TEST_F(QuoteRequestsTest, AutoRefreshRepeatsTheRequestOfTheView)
 TEST_F(QuoteRequestsTest, AnAlarmMarksTheQuoteAndFlashesThreeTimes)
 {
     startWith();
+    // The flashes are counted by hand: the window's own timer must not take one, not even
+    // while a slow build waits for the search's page.
+    form().Timer2.stop();
     ASSERT_TRUE(Write_IniString(iniPath(), u"Alerm"_s, u"7203"_s, u"1 0 0 1 1 0 0 "_s));
     logIn();
     search(u"7203"_s);
     EXPECT_TRUE(text1().startsWith(u"★"_s)) << qPrintable(text1());
     EXPECT_TRUE(state().AlarmFlag);
-    // The flashes are counted by hand: the window's own timer must not take one meanwhile.
-    form().Timer2.stop();
     KeysAndTimers& timers = form().keys();
     for (int flash = 1; flash <= 3; ++flash) {
         EXPECT_TRUE(state().AlarmFlag) << flash;

@@ -69,11 +69,20 @@ public:
         データ抽出(m_context);
     }
 
+    // The readers and the builder alone, on the body serialized once: a text of its own each
+    // time, as the serialization hands it over, since the readers rewrite it.
+    void analyse()
+    {
+        m_app.LastPageHtml = QString(m_body.constData(), m_body.size());
+        データ抽出(m_context);
+    }
+
     qsizetype bytes() const { return fixtures::encodePage(m_page).size(); }
 
 private:
     QTemporaryDir m_dir;
     QString m_page;
+    QString m_body = bodyMarkup(m_page);
     AppState m_app;
     Settings m_settings;
     QuoteState m_quote;
@@ -81,17 +90,30 @@ private:
     QuoteContext m_context{m_app, m_settings, m_quote, m_window, m_dir.path()};
 };
 
+qint16 modeFor(int which)
+{
+    return which == BoardPage                           ? BoardView
+           : which == List40Page || which == List50Page ? ListView1
+                                                        : StockView;
+}
+
 // Decoded page text to the shown quote text.
 void BM_QuoteText(benchmark::State& state)
 {
     const int which = static_cast<int>(state.range(0));
-    const qint16 mode = which == BoardPage                           ? BoardView
-                        : which == List40Page || which == List50Page ? ListView1
-                                                                     : StockView;
-    QuoteTextRun quoteText(page(which), mode);
+    QuoteTextRun quoteText(page(which), modeFor(which));
     for (auto _ : state)
         quoteText();
     state.counters["page_bytes"] = static_cast<double>(quoteText.bytes());
+}
+
+// The serialized body to the shown quote text: the readers' and the builder's share.
+void BM_QuoteAnalysis(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    QuoteTextRun quoteText(page(which), modeFor(which));
+    for (auto _ : state)
+        quoteText.analyse();
 }
 
 // Writes each page, decoded, as UTF-8 to `folder`, for a peer to read the same pages.
@@ -113,6 +135,7 @@ bool writePages(const char* folder)
 
 // 0 quote page, 1 board page, 2 and 3 list pages of 40 and 50 rows, 4 quote page of 40 KB.
 BENCHMARK(BM_QuoteText)->DenseRange(0, PageKindCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuoteAnalysis)->DenseRange(0, PageKindCount - 1)->Unit(benchmark::kMicrosecond);
 
 // --write-pages FOLDER writes the timed pages and ends.
 int main(int argc, char** argv)

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,76 +30,81 @@ namespace {
 
 const QString CrLf = u"\r\n"_s;
 
-// A literal replacement the readers make on every page, as QString::replace makes it: every
-// occurrence, left to right. A page without the text is not touched, and one where the new text
-// is not longer is rewritten in place.
-class LiteralReplacement final {
+// Literal replacements the readers make on every page, with the outcome of QString::replace
+// made for each in turn: every occurrence, left to right. The texts all hold `shared` at the same
+// place, so the page is searched once, for it, and only its places are compared; a page without
+// it is not touched. The texts cannot overlap one another and no replacement can make a new one,
+// so the one pass finds what replacements one after another would.
+class LiteralReplacements final {
 public:
-    LiteralReplacement(QStringView before, QStringView after)
-        : m_before(before)
-        , m_beforeSize(before.size())
-        , m_after(after)
+    struct Replacement final {
+        QStringView before;
+        QStringView after;
+    };
+
+    LiteralReplacements(QStringView shared, std::initializer_list<Replacement> replacements)
+        : m_shared(shared)
+        , m_replacements(replacements)
+        , m_offset(m_replacements.front().before.indexOf(shared))
+    {
+        for (const Replacement& replacement : m_replacements)
+            Q_ASSERT(replacement.before.indexOf(shared) == m_offset);
+    }
+
+    // Just the one text.
+    LiteralReplacements(QStringView before, QStringView after)
+        : LiteralReplacements(before, {{before, after}})
     {}
 
     void applyTo(QString& text) const
     {
-        qsizetype at = m_before.indexIn(text);
-        if (at < 0)
-            return;
-        if (m_after.size() > m_beforeSize) {
-            QString replaced;
-            replaced.reserve(text.size() + (m_after.size() - m_beforeSize) * 4);
-            qsizetype done = 0;
-            for (; at >= 0; at = m_before.indexIn(text, done)) {
-                replaced.append(QStringView(text).sliced(done, at - done)).append(m_after);
-                done = at + m_beforeSize;
+        QString replaced;
+        qsizetype done = 0; // the text before it is in `replaced`
+        for (qsizetype at = m_shared.indexIn(text, m_offset); at >= 0;) {
+            const qsizetype begin = at - m_offset;
+            const Replacement* const found = replacementAt(text, begin);
+            if (!found) {
+                at = m_shared.indexIn(text, at + 1);
+                continue;
             }
+            if (replaced.isNull())
+                replaced.reserve(text.size() + 64);
+            replaced.append(QStringView(text).sliced(done, begin - done)).append(found->after);
+            done = begin + found->before.size();
+            at = m_shared.indexIn(text, done + m_offset);
+        }
+        if (!replaced.isNull())
             text = std::move(replaced.append(QStringView(text).sliced(done)));
-            return;
-        }
-        // What is written never passes what is still to be read, so the search reads the text
-        // as it was.
-        QChar* const units = text.data();
-        qsizetype written = at;
-        qsizetype read = at;
-        for (; at >= 0; at = m_before.indexIn(text, read)) {
-            std::copy(units + read, units + at, units + written);
-            written += at - read;
-            std::copy(m_after.begin(), m_after.end(), units + written);
-            written += m_after.size();
-            read = at + m_beforeSize;
-        }
-        std::copy(units + read, units + text.size(), units + written);
-        text.truncate(written + text.size() - read);
     }
 
 private:
-    LiteralSearch m_before;
-    qsizetype m_beforeSize;
-    QStringView m_after;
-};
+    const Replacement* replacementAt(QStringView text, qsizetype begin) const
+    {
+        for (const Replacement& replacement : m_replacements)
+            if (text.size() - begin >= replacement.before.size() &&
+                text.sliced(begin, replacement.before.size()) == replacement.before)
+                return &replacement;
+        return nullptr;
+    }
 
-// Makes the replacements, whose texts all hold `shared`, in a text that holds it: a text without
-// it is searched once, not once for each.
-void replaceWhereFound(QString& text, const LiteralSearch& shared,
-                       std::span<const LiteralReplacement> replacements)
-{
-    if (shared.indexIn(text) < 0)
-        return;
-    for (const LiteralReplacement& replacement : replacements)
-        replacement.applyTo(text);
-}
+    LiteralSearch m_shared;
+    std::vector<Replacement> m_replacements;
+    qsizetype m_offset; // where each text holds the shared one
+};
 
 QStringView withoutDelimiters(QStringView match, qsizetype head, qsizetype tail)
 {
     return substring::mid(match, head + 1, match.size() - head - tail);
 }
 
-RegExpMatches allMatches(RegExp& engine, const char16_t* pattern, const QString& text)
+// Every match, or the first `limit` when the reader reads no more.
+RegExpMatches allMatches(RegExp& engine, const char16_t* pattern, const QString& text,
+                         qsizetype limit = std::numeric_limits<qsizetype>::max())
 {
     engine.setPattern(QString::fromRawData(reinterpret_cast<const QChar*>(pattern),
                                            std::char_traits<char16_t>::length(pattern)));
     engine.setGlobal(true);
+    engine.setMatchLimit(limit);
     return engine.Execute(text);
 }
 
@@ -112,7 +119,7 @@ QString hiddenValue(const RegExpMatch& input, const QString& name)
 // The current price as the board's no-wrap price cell writes it, before its "&nbsp;".
 QString boardPrice(RegExp& engine, const QString& page)
 {
-    const RegExpMatches cells = allMatches(engine, patterns::NoWrapCell, page);
+    const RegExpMatches cells = allMatches(engine, patterns::NoWrapCell, page, 2);
     if (cells.Count() < 2)
         return {};
     const QStringView cell = cells.Item(1).view();
@@ -352,17 +359,14 @@ void Get_KehaiURL(QuoteContext& context)
     trapped(context.settings, u"Get_KehaiURL", [&] {
         RegExp engine;
         const RegExpMatches links =
-            allMatches(engine, patterns::BoardLink, context.app.LastPageHtml);
-        QString address;
-        for (qsizetype i = 0; i < links.Count() && address.isEmpty(); ++i) {
-            // '<A href="' before the address, '">' after it.
-            address = withoutDelimiters(links.Item(i).view(), 9, 2).toString();
-            address.remove(u"amp;"_s);
-        }
-        if (!address.isEmpty())
-            context.quote.KehaiURL = address;
-        else if (context.app.DisplayMode == StockView)
+            allMatches(engine, patterns::BoardLink, context.app.LastPageHtml, 1);
+        if (links.Count() > 0) {
+            // '<A href="' before the address, '">' after it; the path it holds is never empty.
+            QString address = withoutDelimiters(links.Item(0).view(), 9, 2).toString();
+            context.quote.KehaiURL = address.remove(u"amp;"_s);
+        } else if (context.app.DisplayMode == StockView) {
             context.window.setLinkEnabled(false);
+        }
     });
 }
 
@@ -372,21 +376,20 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
         // The market selector, with Tokyo or Osaka selected, becomes a fixed hidden input, so
         // that the board form and the cell reader find one shape. Both begin with the selector's
         // start tag, which a list page lacks.
-        static const LiteralSearch SelectorStart(u"<SELECT name=market>");
-        static const LiteralReplacement Selectors[] = {
-            {u"<SELECT name=market><OPTION value=TKY selected>東証*</OPTION>"
-             u"<OPTION value=OSK>大証</OPTION></SELECT>",
-             u"<INPUT type=hidden value=TKY name=market>"},
-            {u"<SELECT name=market><OPTION value=OSK selected>大証*</OPTION>"
-             u"<OPTION value=TKY>東証</OPTION></SELECT>",
-             u"<INPUT type=hidden value=OSK name=market>"},
-        };
+        static const LiteralReplacements Selectors(
+            u"<SELECT name=market>",
+            {{u"<SELECT name=market><OPTION value=TKY selected>東証*</OPTION>"
+              u"<OPTION value=OSK>大証</OPTION></SELECT>",
+              u"<INPUT type=hidden value=TKY name=market>"},
+             {u"<SELECT name=market><OPTION value=OSK selected>大証*</OPTION>"
+              u"<OPTION value=TKY>東証</OPTION></SELECT>",
+              u"<INPUT type=hidden value=OSK name=market>"}});
         QString& page = context.app.LastPageHtml;
-        replaceWhereFound(page, SelectorStart, Selectors);
+        Selectors.applyTo(page);
 
         // The board form's hidden inputs come first, in the order atime, code, market.
         RegExp engine;
-        const RegExpMatches inputs = allMatches(engine, patterns::HiddenInput, page);
+        const RegExpMatches inputs = allMatches(engine, patterns::HiddenInput, page, 3);
         if (inputs.Count() >= 2) {
             context.quote.KehaiAtime = hiddenValue(inputs.Item(0), u"name=atime"_s);
             context.quote.KehaiProductCode =
@@ -400,10 +403,10 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
             return;
         const QString price = boardPrice(engine, page);
 
-        static const LiteralReplacement Colours[] = {
-            {u"<FONT color=#0000ff>", {}}, {u"<FONT color=#ff0000>", {}}, {u"</FONT>", {}}};
+        static const LiteralReplacements Colours[] = {
+            {u"<FONT color=#0000ff>", u""}, {u"<FONT color=#ff0000>", u""}, {u"</FONT>", u""}};
         QString plain = page;
-        for (const LiteralReplacement& colour : Colours)
+        for (const LiteralReplacements& colour : Colours)
             colour.applyTo(plain);
         plain.remove(u',');
         BoardText.clear();
@@ -418,21 +421,19 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
         // The selected market's name becomes text at the start of the cell after the selector,
         // whether that is still a selector or has become a hidden input. Each pair of texts holds
         // a shorter one that a list page lacks.
-        static const LiteralSearch SelectorEnd(u"</SELECT>&nbsp;&nbsp; ");
-        static const LiteralReplacement SelectedNames[] = {
-            {u"東証*</OPTION><OPTION value=OSK>大証</OPTION></SELECT>&nbsp;&nbsp; ", u"東証*"},
-            {u"大証*</OPTION><OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; ", u"大証*"},
-        };
-        static const LiteralSearch InputEnd(u"name=market>&nbsp;&nbsp; ");
-        static const LiteralReplacement InputNames[] = {
-            {u"<INPUT type=hidden value=TKY name=market>&nbsp;&nbsp; ",
-             u"<INPUT type=hidden value=TKY name=market>東証*&nbsp;&nbsp; "},
-            {u"<INPUT type=hidden value=OSK name=market>&nbsp;&nbsp; ",
-             u"<INPUT type=hidden value=OSK name=market>大証*&nbsp;&nbsp; "},
-        };
+        static const LiteralReplacements SelectedNames(
+            u"</SELECT>&nbsp;&nbsp; ",
+            {{u"東証*</OPTION><OPTION value=OSK>大証</OPTION></SELECT>&nbsp;&nbsp; ", u"東証*"},
+             {u"大証*</OPTION><OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; ", u"大証*"}});
+        static const LiteralReplacements InputNames(
+            u"name=market>&nbsp;&nbsp; ",
+            {{u"<INPUT type=hidden value=TKY name=market>&nbsp;&nbsp; ",
+              u"<INPUT type=hidden value=TKY name=market>東証*&nbsp;&nbsp; "},
+             {u"<INPUT type=hidden value=OSK name=market>&nbsp;&nbsp; ",
+              u"<INPUT type=hidden value=OSK name=market>大証*&nbsp;&nbsp; "}});
         QString& page = context.app.LastPageHtml;
-        replaceWhereFound(page, SelectorEnd, SelectedNames);
-        replaceWhereFound(page, InputEnd, InputNames);
+        SelectedNames.applyTo(page);
+        InputNames.applyTo(page);
 
         constexpr QStringView ListTotal = u"リスト合計";
         RegExp engine;

@@ -93,18 +93,17 @@ public:
         return run;
     }
 
-    // The matches in text order, as begin and length, all of them or the first one only. A match
-    // runs from an opening character to the next character of the set when that is the closing
-    // one and something lies between, so the matches are read off the set's characters one after
-    // another in a single pass.
-    std::vector<std::pair<qsizetype, qsizetype>> find(QStringView text, bool global) const
+    // The first `limit` matches in text order, as begin and length. A match runs from an opening
+    // character to the next character of the set when that is the closing one and something lies
+    // between, so the matches are read off the set's characters one after another in a single pass.
+    std::vector<std::pair<qsizetype, qsizetype>> find(QStringView text, qsizetype limit) const
     {
         std::vector<std::pair<qsizetype, qsizetype>> spans;
         const char16_t* const units = text.utf16();
         const qsizetype size = text.size();
+        const auto wanted = std::size_t(limit);
         // Room for the cells of a usual page, which has one in every twenty or so characters.
-        if (global)
-            spans.reserve(std::size_t(size / 20 + 16));
+        spans.reserve(std::min(wanted, std::size_t(size / 20 + 16)));
         qsizetype open = -1; // the last character of the set, when it opens a match
         const auto visit = [&](qsizetype at) {
             const char16_t unit = units[at];
@@ -126,7 +125,7 @@ public:
                 return _mm_or_si128(_mm_cmpeq_epi16(units8, first),
                                     _mm_cmpeq_epi16(units8, second));
             };
-            for (; size - at >= 16 && (global || spans.empty()); at += 16) {
+            for (; size - at >= 16 && spans.size() < wanted; at += 16) {
                 // One bit per unit once the two halves' 16-bit lanes are packed to bytes.
                 auto found = unsigned(
                     _mm_movemask_epi8(_mm_packs_epi16(inSet(units + at), inSet(units + at + 8))));
@@ -135,11 +134,11 @@ public:
             }
         }
 #endif
-        for (; at < size && (global || spans.empty()); ++at)
+        for (; at < size && spans.size() < wanted; ++at)
             if (m_excluded.contains(units[at]))
                 visit(at);
-        if (!global && spans.size() > 1)
-            spans.resize(1);
+        if (spans.size() > wanted)
+            spans.resize(wanted);
         return spans;
     }
 
@@ -184,7 +183,7 @@ public:
         return LiteralRunPattern(prefix.toString(), *set, suffix.toString());
     }
 
-    std::vector<std::pair<qsizetype, qsizetype>> find(QStringView text, bool global) const
+    std::vector<std::pair<qsizetype, qsizetype>> find(QStringView text, qsizetype limit) const
     {
         std::vector<std::pair<qsizetype, qsizetype>> spans;
         const LiteralSearch prefix(m_prefix);
@@ -201,7 +200,7 @@ public:
             }
             end += m_suffix.size();
             spans.emplace_back(at, end - at);
-            if (!global)
+            if (qsizetype(spans.size()) == limit)
                 break;
             at = prefix.indexIn(text, end);
         }
@@ -247,15 +246,15 @@ public:
 
     bool isValid() const { return m_run || m_literalRun || m_code; }
 
-    // The matches in text order, as begin and length, all of them or the first one only. Throws
-    // when the engine fails.
-    std::vector<std::pair<qsizetype, qsizetype>> find(const QString& subject, bool global,
+    // The first `limit` matches in text order, as begin and length. Throws when the engine
+    // fails.
+    std::vector<std::pair<qsizetype, qsizetype>> find(const QString& subject, qsizetype limit,
                                                       pcre2_match_data* data) const
     {
         if (m_run)
-            return m_run->find(subject, global);
+            return m_run->find(subject, limit);
         if (m_literalRun)
-            return m_literalRun->find(subject, global);
+            return m_literalRun->find(subject, limit);
         std::vector<std::pair<qsizetype, qsizetype>> spans;
         const auto length = static_cast<PCRE2_SIZE>(subject.size());
         PCRE2_SIZE from = 0;
@@ -271,7 +270,7 @@ public:
             const PCRE2_SIZE begin = ovector[0];
             const PCRE2_SIZE end = ovector[1];
             spans.emplace_back(static_cast<qsizetype>(begin), static_cast<qsizetype>(end - begin));
-            if (!global)
+            if (qsizetype(spans.size()) == limit)
                 break;
             // An empty match moves the search on by one character, so every match is new.
             from = end > begin ? end : end + 1;
@@ -347,7 +346,7 @@ RegExpMatches RegExp::Execute(QString text)
 {
     if (!m_pattern || !m_matchData->data)
         throw engineFailure();
-    auto spans = m_pattern->find(text, m_global, m_matchData->data);
+    auto spans = m_pattern->find(text, m_global ? m_limit : 1, m_matchData->data);
     return RegExpMatches(std::move(text), std::move(spans));
 }
 

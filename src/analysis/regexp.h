@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -68,6 +70,9 @@ public:
     void setPattern(const QString& pattern);
     // true: every match; false: the first one only.
     void setGlobal(bool global) { m_global = global; }
+    // With global set, at most this many (one at least): a reader that reads only the first few
+    // matches stops there instead of searching the rest of the page.
+    void setMatchLimit(qsizetype limit) { m_limit = std::max<qsizetype>(limit, 1); }
 
     // Throws OmbraError when no pattern is set or the engine fails on the text.
     RegExpMatches Execute(QString text);
@@ -78,6 +83,7 @@ private:
     std::shared_ptr<const CompiledPattern> m_pattern;
     std::unique_ptr<MatchData> m_matchData; // reused by every run of this engine
     bool m_global = false;
+    qsizetype m_limit = std::numeric_limits<qsizetype>::max();
 };
 
 } // namespace ombra

@@ -174,6 +174,34 @@ TEST_F(PageReaderTest, CellsAreNumberedByMatch)
     EXPECT_EQ(bench.quote.ListTotalIndex, 6);
 }
 
+TEST_F(PageReaderTest, EveryMarketSelectorBecomesItsHiddenInputAndName)
+{
+    const QString tokyo = u"<SELECT name=market><OPTION value=TKY selected>東証*</OPTION>"_s
+                          "<OPTION value=OSK>大証</OPTION></SELECT>"_s;
+    const QString osaka = u"<SELECT name=market><OPTION value=OSK selected>大証*</OPTION>"_s
+                          "<OPTION value=TKY>東証</OPTION></SELECT>"_s;
+    const QString spaces = u"&nbsp;&nbsp; "_s;
+    // Either selector, both, and one without the selector's start tag; another one stays.
+    bench.app.LastPageHtml = u"<P>"_s + osaka + spaces + tokyo + u"<P>"_s + tokyo + spaces +
+                             u"<SELECT name=market><OPTION value=NGY selected>名証*</OPTION>"_s +
+                             u"<OPTION value=TKY>東証</OPTION></SELECT>"_s + spaces +
+                             u"<B>東証*</OPTION><OPTION value=OSK>大証</OPTION></SELECT>"_s +
+                             spaces + u"<P>"_s;
+    QString board;
+    Get_KehaiHTML(bench.context, board);
+    QString dump;
+    PageCells cells;
+    Get_MainHTML(bench.context, dump, cells);
+
+    EXPECT_EQ(bench.app.LastPageHtml,
+              u"<P><INPUT type=hidden value=OSK name=market>大証*&nbsp;&nbsp; "_s
+              "<INPUT type=hidden value=TKY name=market><P>"
+              "<INPUT type=hidden value=TKY name=market>東証*&nbsp;&nbsp; "
+              "<SELECT name=market><OPTION value=NGY selected>名証*</OPTION>"
+              "<OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; <B>東証*<P>"_s);
+    EXPECT_EQ(bench.quote.KehaiMarket, u"TKY"_s);
+}
+
 TEST_F(PageReaderTest, CellsPastTheLastPlaceEndTheReading)
 {
     QString page;

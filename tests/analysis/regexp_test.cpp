@@ -72,6 +72,24 @@ TEST(RegExpTest, NotGlobalGivesTheFirstMatchOnly)
               QStringList{QStringLiteral(">a<")});
 }
 
+TEST(RegExpTest, AMatchLimitStopsTheSearchThere)
+{
+    // A scanned pattern, a fixed text with a run, and one the engine compiles.
+    const QString text = u"<TD noWrap>1</TD><TD noWrap>2</TD><TD noWrap>3</TD>"_s;
+    for (const char16_t* pattern : {patterns::TextCell, patterns::NoWrapCell, u"<TD noWrap>\\d"}) {
+        RegExp engine;
+        engine.setPattern(QString::fromUtf16(pattern));
+        engine.setGlobal(true);
+        engine.setMatchLimit(2);
+        EXPECT_EQ(engine.Execute(text).Count(), 2) << QString::fromUtf16(pattern).toStdString();
+        engine.setMatchLimit(0); // one at least
+        EXPECT_EQ(engine.Execute(text).Count(), 1);
+        engine.setGlobal(false);
+        engine.setMatchLimit(2);
+        EXPECT_EQ(engine.Execute(text).Count(), 1);
+    }
+}
+
 TEST(RegExpTest, MatchesKeepTheTextTheyWereFoundIn)
 {
     RegExp engine;

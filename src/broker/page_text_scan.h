@@ -97,10 +97,19 @@ inline bool sameName(const char16_t* p, const char16_t* lower, qsizetype length)
 #endif
 }
 
-// Skips the blocks of eight units at p, while eight are left before `end`, that hold nothing an
-// attribute value's reader must look at: no control or white space, quote, "&", "<", "=", ">"
-// or "`". Returns where the first other block starts.
-inline const char16_t* skipPlainValue(const char16_t* p, const char16_t* end)
+// What the characters of an attribute value ask of the writer.
+enum ValueClass : unsigned {
+    NeedsDecoding = 1u << 0, // a character reference, a line break to normalize, a NUL
+    NeedsQuotes = 1u << 1,   // white space, a quote, "<", ">", "=" or "`"
+    NeedsEscape = 1u << 2,   // "&" or '"'
+};
+
+// Reads a quoted attribute value from p up to its closing `quote`, eight units at a time while
+// eight are left before `end`, and adds the classes of what it passes to `classes`. Returns
+// where the quote stands, or where the caller's own loop goes on: fewer than eight units
+// before the end.
+inline const char16_t* readQuotedValue(const char16_t* p, const char16_t* end, char16_t quote,
+                                       unsigned& classes)
 {
 #if defined(__SSE2__)
     const auto is = [](__m128i units, char16_t c) {
@@ -108,14 +117,31 @@ inline const char16_t* skipPlainValue(const char16_t* p, const char16_t* end)
     };
     for (; end - p >= 8; p += 8) {
         const __m128i units = load(p);
-        const __m128i special = _mm_or_si128(
-            _mm_or_si128(inRange(units, 0, 0x21), inRange(units, u'&', 2)),
-            _mm_or_si128(_mm_or_si128(is(units, u'"'), is(units, u'`')), inRange(units, u'<', 3)));
-        if (laneBits(special))
-            return p;
+        const __m128i ampersand = is(units, u'&');
+        const __m128i nul = is(units, 0);
+        const __m128i space = _mm_or_si128(_mm_or_si128(is(units, u' '), inRange(units, u'\t', 2)),
+                                           inRange(units, u'\f', 2)); // TAB, LF, FF, CR
+        const unsigned quotes = laneBits(_mm_or_si128(
+            _mm_or_si128(space, inRange(units, u'<', 3)),
+            _mm_or_si128(_mm_or_si128(is(units, u'"'), is(units, u'\'')), is(units, u'`'))));
+        const unsigned ampersands = laneBits(_mm_or_si128(ampersand, nul));
+        if (!(quotes | ampersands))
+            continue; // most units of a link: no quote, nothing to escape or decode
+        const unsigned closing = laneBits(is(units, quote));
+        // The lanes before the closing quote, or all eight.
+        const unsigned passed = closing ? (closing & -closing) - 1 : 0xFF;
+        const unsigned escapes = laneBits(_mm_or_si128(ampersand, is(units, u'"')));
+        const unsigned decodings =
+            laneBits(_mm_or_si128(_mm_or_si128(ampersand, nul), is(units, u'\r')));
+        classes |= (quotes & passed ? NeedsQuotes : 0) | (escapes & passed ? NeedsEscape : 0) |
+                   (decodings & passed ? NeedsDecoding : 0);
+        if (closing)
+            return p + __builtin_ctz(closing);
     }
 #else
     Q_UNUSED(end);
+    Q_UNUSED(quote);
+    Q_UNUSED(classes);
 #endif
     return p;
 }

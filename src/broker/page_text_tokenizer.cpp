@@ -16,13 +16,11 @@ constexpr int kMaxAttributes = 64;
 
 constexpr NameIndex<ElementInfo, kElements.size(), 256> kElementIndex{kElements};
 
-// What a character of an attribute value asks of the writer.
-enum ValueClass : unsigned {
-    NeedsDecoding = 1u << 0, // a character reference, a line break to normalize, a NUL
-    NeedsQuotes = 1u << 1,   // white space, a quote, "<", ">", "=" or "`"
-    NeedsEscape = 1u << 2,   // "&" or '"'
-};
+using scan::NeedsDecoding;
+using scan::NeedsEscape;
+using scan::NeedsQuotes;
 
+// The classes of the ASCII characters of an attribute value.
 constexpr std::array<quint8, 128> kValueClasses = [] {
     std::array<quint8, 128> classes{};
     for (const char c : {' ', '\t', '\n', '\f', '\r', '"', '\'', '<', '>', '=', '`'})
@@ -229,17 +227,11 @@ const char16_t* Tokenizer::readAttributeValue(const char16_t* p, Attribute& attr
     if (*p == u'"' || *p == u'\'') {
         const char16_t quote = *p;
         start = end = p + 1;
-        // Long values (links) are mostly characters of no class: passed over eight at a time.
-        for (;;) {
-            end = scan::skipPlainValue(end, m_end);
-            const char16_t* const block = m_end - end >= 8 ? end + 8 : m_end;
-            for (; end < block && *end != quote; ++end)
-                classes |= valueClass(*end);
-            if (end == m_end)
-                return nullptr;
-            if (*end == quote)
-                break;
-        }
+        end = scan::readQuotedValue(end, m_end, quote, classes);
+        for (; end < m_end && *end != quote; ++end)
+            classes |= valueClass(*end);
+        if (end == m_end)
+            return nullptr;
         p = end + 1;
     } else {
         for (; end < m_end && !isSpace(*end) && *end != u'>'; ++end)
@@ -392,8 +384,7 @@ Token Tokenizer::rawEndTag(const char16_t* at)
         return {};
     }
     Token token;
-    m_p = readTag(at + 2, token);
-    token.kind = m_p ? Token::Kind::RawEndTag : Token::Kind::End;
+    readTag(Token::Kind::RawEndTag, at + 2, token);
     return token;
 }
 

@@ -58,15 +58,17 @@ public:
 
     // The next token, written to `token`; Kind::End at the end.
     void next(Token& token);
-    // Whether markup that may be a tag comes next: a "<" outside raw text.
+    // Whether markup that may be a tag comes next, a "<" outside raw text, with room to read a
+    // name of up to eight units and what follows it at once.
     bool atTag() const
     {
-        return m_p && m_p < m_end && *m_p == u'<' && m_content == Content::Data && !m_rcDataEnd;
+        return m_end - m_p > 10 && *m_p == u'<' && m_content == Content::Data && !m_rcDataEnd;
     }
-    // Where atTag(): reads the start tag "<name>" or the end tag "</name>" of `tag` (in any
-    // case, with nothing more in it) when it comes next, and returns where its name stands;
-    // nullptr, reading nothing, when anything else comes.
-    const char16_t* skipTag(bool end, Tag tag);
+    // Where atTag(): reads the start tag "<name>" or the end tag "</name>" of `tag`, whose name
+    // has `length` units (eight at most), in any case and with nothing more in it, when it comes
+    // next, and returns where its name stands; nullptr, reading nothing, when anything else
+    // comes.
+    const char16_t* skipTag(bool end, Tag tag, qsizetype length);
     // The attributes of the last start tag.
     std::span<const Attribute> attributes() const { return m_attributes; }
     // The content that follows the tag just read is text up to the end tag of `tag`.
@@ -144,7 +146,7 @@ private:
 inline void Tokenizer::next(Token& token)
 {
     for (;;) {
-        if (!m_p || m_p >= m_end) {
+        if (m_p >= m_end) {
             token.kind = Token::Kind::End;
             return;
         }
@@ -185,30 +187,23 @@ inline void Tokenizer::next(Token& token)
     }
 }
 
-inline const char16_t* Tokenizer::skipTag(bool end, Tag tag)
+inline const char16_t* Tokenizer::skipTag(bool end, Tag tag, qsizetype length)
 {
-    const std::string_view name = element(tag).name;
-    const qsizetype length = qsizetype(name.size());
-    const qsizetype at = end ? 2 : 1; // where the name starts
-    Q_ASSERT(atTag());
-    if (m_end - m_p < at + length + 1 || (end && m_p[1] != u'/') || m_p[at + length] != u'>')
+    Q_ASSERT(atTag() && length <= 8);
+    const char16_t* const name = m_p + 1 + end;
+    if ((end && m_p[1] != u'/') || name[length] != u'>' ||
+        !scan::sameName(name, kLowerNames[std::size_t(tag)].units, length))
         return nullptr;
-    const char16_t* const written = m_p + at;
-    if (!(length <= 8 && m_end - written >= 8
-              ? scan::sameName(written, kLowerNames[std::size_t(tag)].units, length)
-              : std::equal(name.begin(), name.end(), written, [](char lower, char16_t c) {
-                    return c == char16_t(lower) || c == toAsciiUpper(char16_t(lower));
-                })))
-        return nullptr;
-    m_p += at + length + 1;
+    m_p = name + length + 1;
     m_attributes.clear();
-    return written;
+    return name;
 }
 
 inline void Tokenizer::readTag(Token::Kind kind, const char16_t* name, Token& token)
 {
-    m_p = readTag(name, token);
-    token.kind = m_p ? kind : Token::Kind::End;
+    const char16_t* const after = readTag(name, token);
+    m_p = after ? after : m_end;
+    token.kind = after ? kind : Token::Kind::End;
 }
 
 inline Token Tokenizer::text(Token::Kind kind, const char16_t* from, const char16_t* to)

@@ -205,7 +205,8 @@ inline bool TreeBuilder::straightTableTag()
     if (!m_tokenizer.atTag())
         return false;
     const Tag open = m_stack.back().tag;
-    if (open != Tag::Unknown && open != Tag::Form && m_tokenizer.skipTag(true, open)) {
+    if (open != Tag::Unknown && open != Tag::Form && m_stack.back().nameLength <= 8 &&
+        m_tokenizer.skipTag(true, open, m_stack.back().nameLength)) {
         m_firstToken = false;
         m_phase = Phase::InBody;
         pop();
@@ -217,7 +218,8 @@ inline bool TreeBuilder::straightTableTag()
                           : Tag::Unknown;
     if (child == Tag::Unknown)
         return false;
-    const char16_t* const written = m_tokenizer.skipTag(false, child);
+    constexpr qsizetype kNameLength = 2; // "tr", "td"
+    const char16_t* const written = m_tokenizer.skipTag(false, child, kNameLength);
     if (!written)
         return false;
     m_firstToken = false;
@@ -225,7 +227,7 @@ inline bool TreeBuilder::straightTableTag()
     Token token;
     token.kind = Token::Kind::StartTag;
     token.tag = child;
-    token.name = {written, element(child).name.size()};
+    token.name = {written, std::size_t(kNameLength)};
     insert(token);
     return true;
 }
@@ -829,8 +831,11 @@ int TreeBuilder::findHeadingInScope() const
     return -1;
 }
 
+// Every element goes through insert, push and pop, and every start tag through writeStartTag:
+// they are inlined into the rules, which saves a call and its saved registers on each tag.
+
 // Writes the start tag and opens the element; false, writing nothing, when nesting is too deep.
-bool TreeBuilder::insert(const Token& token)
+Q_ALWAYS_INLINE bool TreeBuilder::insert(const Token& token)
 {
     if (m_stack.size() >= std::size_t(kMaxDepth))
         return false;
@@ -857,7 +862,7 @@ bool TreeBuilder::insertImplied(Tag tag)
     return true;
 }
 
-void TreeBuilder::push(Tag tag, qsizetype nameAt, qsizetype nameLength)
+Q_ALWAYS_INLINE void TreeBuilder::push(Tag tag, qsizetype nameAt, qsizetype nameLength)
 {
     const unsigned flags = element(tag).flags;
     m_stack.push_back({tag, flags, nameAt, nameLength});
@@ -867,7 +872,7 @@ void TreeBuilder::push(Tag tag, qsizetype nameAt, qsizetype nameLength)
     m_preformattedCount += (flags & Preformatted) != 0;
 }
 
-void TreeBuilder::pop()
+Q_ALWAYS_INLINE void TreeBuilder::pop()
 {
     const OpenElement open = m_stack.back();
     m_stack.pop_back();
@@ -912,7 +917,7 @@ bool TreeBuilder::matches(const OpenElement& open, const Token& token) const
 }
 
 // Writes the start tag with the current attributes; returns where its name stands.
-qsizetype TreeBuilder::writeStartTag(const Token& token, std::string_view spelling)
+Q_ALWAYS_INLINE qsizetype TreeBuilder::writeStartTag(const Token& token, std::string_view spelling)
 {
     return m_writer.startTag(token.tag, token.name, m_tokenizer.attributes(), spelling);
 }

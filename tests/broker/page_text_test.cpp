@@ -182,6 +182,9 @@ TEST(PageText, WritesAttributesAsTheEngineDid)
          u"<FORM action=\"/a.do?x=1&amp;y=2\"></FORM><FORM action=/a.do></FORM>"_s},
         {u"<div id=a ID=b class=c foo>x</div>"_s, u"<DIV id=a class=c foo=\"\">x</DIV>"_s},
         {u"<div title=\"a\r\nb\">x</div>"_s, u"<DIV title=\"a\nb\">x</DIV>"_s},
+        // Controls other than white space need no quotes; a NUL is replaced, a reference decoded.
+        {u"<input type=\"h\u001Cidden\" value=\"a\u0000b\" alt=\"x&amp;y\" title=\"tab\there\">"_s,
+         u"<INPUT type=h\u001Cidden value=a\uFFFDb alt=x&amp;y title=\"tab\there\">"_s},
     });
 }
 

@@ -31,10 +31,10 @@ namespace {
 const QString CrLf = u"\r\n"_s;
 
 // Literal replacements the readers make on every page, with the outcome of QString::replace
-// made for each in turn: every occurrence, left to right. The texts all hold `shared` at the same
-// place, so the page is searched once, for it, and only its places are compared; a page without
-// it is not touched. The texts cannot overlap one another and no replacement can make a new one,
-// so the one pass finds what replacements one after another would.
+// made for each in turn: every occurrence, left to right. The texts all hold `shared`, so the page
+// is searched once, for it, and only its places are compared; a page without it is not touched.
+// The texts cannot overlap one another and no replacement can make a new one, so the one pass
+// finds what replacements one after another would.
 class LiteralReplacements final {
 public:
     struct Replacement final {
@@ -44,11 +44,13 @@ public:
 
     LiteralReplacements(QStringView shared, std::initializer_list<Replacement> replacements)
         : m_shared(shared)
-        , m_replacements(replacements)
-        , m_offset(m_replacements.front().before.indexOf(shared))
     {
-        for (const Replacement& replacement : m_replacements)
-            Q_ASSERT(replacement.before.indexOf(shared) == m_offset);
+        for (const Replacement& replacement : replacements) {
+            const qsizetype offset = replacement.before.indexOf(shared);
+            Q_ASSERT(offset >= 0);
+            m_replacements.push_back({replacement, offset});
+            m_nearest = std::min(m_nearest, offset);
+        }
     }
 
     // Just the one text.
@@ -60,9 +62,8 @@ public:
     {
         QString replaced;
         qsizetype done = 0; // the text before it is in `replaced`
-        for (qsizetype at = m_shared.indexIn(text, m_offset); at >= 0;) {
-            const qsizetype begin = at - m_offset;
-            const Replacement* const found = replacementAt(text, begin);
+        for (qsizetype at = m_shared.indexIn(text, m_nearest); at >= 0;) {
+            const auto [found, begin] = replacementAt(text, at, done);
             if (!found) {
                 at = m_shared.indexIn(text, at + 1);
                 continue;
@@ -71,25 +72,35 @@ public:
                 replaced.reserve(text.size() + 64);
             replaced.append(QStringView(text).sliced(done, begin - done)).append(found->after);
             done = begin + found->before.size();
-            at = m_shared.indexIn(text, done + m_offset);
+            at = m_shared.indexIn(text, done + m_nearest);
         }
         if (!replaced.isNull())
             text = std::move(replaced.append(QStringView(text).sliced(done)));
     }
 
 private:
-    const Replacement* replacementAt(QStringView text, qsizetype begin) const
+    struct Placed final {
+        Replacement replacement;
+        qsizetype offset; // of the shared text in its before-text
+    };
+
+    // The replacement whose text holds the shared one found at `at`, and where that text begins,
+    // not before `done`.
+    std::pair<const Replacement*, qsizetype> replacementAt(QStringView text, qsizetype at,
+                                                           qsizetype done) const
     {
-        for (const Replacement& replacement : m_replacements)
-            if (text.size() - begin >= replacement.before.size() &&
+        for (const auto& [replacement, offset] : m_replacements) {
+            const qsizetype begin = at - offset;
+            if (begin >= done && text.size() - begin >= replacement.before.size() &&
                 text.sliced(begin, replacement.before.size()) == replacement.before)
-                return &replacement;
-        return nullptr;
+                return {&replacement, begin};
+        }
+        return {nullptr, 0};
     }
 
     LiteralSearch m_shared;
-    std::vector<Replacement> m_replacements;
-    qsizetype m_offset; // where each text holds the shared one
+    std::vector<Placed> m_replacements;
+    qsizetype m_nearest = std::numeric_limits<qsizetype>::max(); // the least offset
 };
 
 QStringView withoutDelimiters(QStringView match, qsizetype head, qsizetype tail)
@@ -201,20 +212,37 @@ char16_t* unitsOf(QString& text)
     return reinterpret_cast<char16_t*>(text.data());
 }
 
+// Room for the eight units a short copy moves at once.
+constexpr qsizetype ShortCopy = 8;
+
+// Copies [from, end) to `to` and returns the end of the copy. Up to eight units, as a cell mostly
+// is, go with one 16-byte move, so both sides must have room for eight.
+char16_t* copyRun(const char16_t* from, const char16_t* end, char16_t* to)
+{
+#if defined(__SSE2__)
+    if (end - from <= ShortCopy) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        return to + (end - from);
+    }
+#endif
+    return std::copy(from, end, to);
+}
+
 // A cell's number in the dump, three digits at least ("000" format): 7 gives "007", 1000 gives
 // "1000". The cells come in order, so the number is counted up, not written out for each.
 class CellNumber final {
 public:
     CellNumber() { m_digits.fill(u'0'); }
 
-    std::u16string_view text() const
+    char16_t* writeTo(char16_t* to) const
     {
-        return {m_digits.data() + m_first, m_digits.size() - m_first};
+        return copyRun(m_digits.data() + m_first, m_digits.data() + Digits, to);
     }
 
     void next()
     {
-        std::size_t digit = m_digits.size() - 1;
+        std::size_t digit = Digits - 1;
         for (; digit >= m_first && m_digits[digit] == u'9'; --digit)
             m_digits[digit] = u'0';
         if (digit < m_first) {
@@ -226,8 +254,10 @@ public:
     }
 
 private:
-    std::array<char16_t, 20> m_digits; // right-aligned from m_first
-    std::size_t m_first = m_digits.size() - 3;
+    static constexpr std::size_t Digits = 20;
+
+    std::array<char16_t, Digits + ShortCopy> m_digits; // right-aligned from m_first to Digits
+    std::size_t m_first = Digits - 3;
 };
 
 // The non-empty cells as the shown text and the dump list them, written straight into the two
@@ -236,19 +266,20 @@ class CellLists final {
 public:
     // A cell's text is never longer than its match, whose two delimiters leave room for the line
     // break, so the shown text never outgrows the page; a dump line adds at most five more
-    // characters (a four-digit index and a TAB).
-    CellLists(qsizetype pageSize, qsizetype cells)
-        : m_text(pageSize, Qt::Uninitialized)
-        , m_dump(pageSize + 5 * cells, Qt::Uninitialized)
+    // characters (a four-digit index and a TAB). Both have room for a short copy past their end.
+    CellLists(QStringView page, qsizetype cells)
+        : m_text(page.size() + ShortCopy, Qt::Uninitialized)
+        , m_dump(page.size() + 5 * cells + ShortCopy, Qt::Uninitialized)
+        , m_pageEnd(page.utf16() + page.size())
         , m_textBegin(unitsOf(m_text))
         , m_textEnd(m_textBegin)
         , m_dumpBegin(unitsOf(m_dump))
         , m_dumpEnd(m_dumpBegin)
     {}
 
-    // Lists the next cell's text without its blanks, ideographic spaces and line breaks,
-    // "&nbsp;" being its only source of spaces, when it is not empty. Returns where the text lies
-    // in the shown text.
+    // Lists the next cell's text, a part of the page, without its blanks, ideographic spaces and
+    // line breaks, "&nbsp;" being its only source of spaces, when it is not empty. Returns where
+    // the text lies in the shown text.
     std::pair<qsizetype, qsizetype> add(QStringView raw)
     {
         constexpr std::u16string_view Nbsp = u"&nbsp;";
@@ -258,8 +289,9 @@ public:
         const char16_t* const end = in + raw.size();
 #if defined(__SSE2__)
         // Most of a cell is neither blank nor ';': copied eight units at a time up to the first
-        // that is. The copy may write past the cell, never past the page's room.
-        for (; end - in >= 8;) {
+        // that is. The copy may read past the cell, never past the page, and write past it,
+        // never past the room.
+        while (in < end && m_pageEnd - in >= 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
             const auto is = [&](char16_t c) {
                 return _mm_cmpeq_epi16(units, _mm_set1_epi16(short(c)));
@@ -269,7 +301,8 @@ public:
                              _mm_or_si128(_mm_or_si128(is(u' '), is(u';')), is(u'\u3000')));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
             const auto bits = unsigned(_mm_movemask_epi8(special));
-            const int plain = bits ? __builtin_ctz(bits) / 2 : 8;
+            const qsizetype plain =
+                std::min<qsizetype>(bits ? __builtin_ctz(bits) / 2 : 8, end - in);
             in += plain;
             out += plain;
             if (bits)
@@ -296,10 +329,9 @@ public:
         }
         const qsizetype length = out - cell;
         if (length > 0) {
-            const std::u16string_view number = m_number.text();
-            m_dumpEnd = std::copy(number.begin(), number.end(), m_dumpEnd);
+            m_dumpEnd = m_number.writeTo(m_dumpEnd);
             *m_dumpEnd++ = u'\t';
-            m_dumpEnd = std::copy(cell, out, m_dumpEnd);
+            m_dumpEnd = copyRun(cell, out, m_dumpEnd);
             m_dumpEnd = std::copy(LineBreak.begin(), LineBreak.end(), m_dumpEnd);
             out = std::copy(LineBreak.begin(), LineBreak.end(), out);
         }
@@ -329,6 +361,7 @@ private:
     CellNumber m_number;
     QString m_text;
     QString m_dump;
+    const char16_t* const m_pageEnd;
     char16_t* const m_textBegin;
     char16_t* m_textEnd;
     char16_t* const m_dumpBegin;
@@ -419,28 +452,25 @@ void Get_MainHTML(QuoteContext& context, QString& CellDump, PageCells& PageCells
 {
     trapped(context.settings, u"Get_MainHTML", [&] {
         // The selected market's name becomes text at the start of the cell after the selector,
-        // whether that is still a selector or has become a hidden input. Each pair of texts holds
-        // a shorter one that a list page lacks.
-        static const LiteralReplacements SelectedNames(
-            u"</SELECT>&nbsp;&nbsp; ",
+        // whether that is still a selector or has become a hidden input. All end with the blanks
+        // after the selector, which a list page lacks.
+        static const LiteralReplacements MarketNames(
+            u"&nbsp;&nbsp; ",
             {{u"東証*</OPTION><OPTION value=OSK>大証</OPTION></SELECT>&nbsp;&nbsp; ", u"東証*"},
-             {u"大証*</OPTION><OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; ", u"大証*"}});
-        static const LiteralReplacements InputNames(
-            u"name=market>&nbsp;&nbsp; ",
-            {{u"<INPUT type=hidden value=TKY name=market>&nbsp;&nbsp; ",
+             {u"大証*</OPTION><OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; ", u"大証*"},
+             {u"<INPUT type=hidden value=TKY name=market>&nbsp;&nbsp; ",
               u"<INPUT type=hidden value=TKY name=market>東証*&nbsp;&nbsp; "},
              {u"<INPUT type=hidden value=OSK name=market>&nbsp;&nbsp; ",
               u"<INPUT type=hidden value=OSK name=market>大証*&nbsp;&nbsp; "}});
         QString& page = context.app.LastPageHtml;
-        SelectedNames.applyTo(page);
-        InputNames.applyTo(page);
+        MarketNames.applyTo(page);
 
         constexpr QStringView ListTotal = u"リスト合計";
         RegExp engine;
         const RegExpMatches matches = allMatches(engine, patterns::TextCell, page);
         context.app.QuoteText.clear();
         // The cells a page can hold are listed, and the one after them.
-        CellLists lists(page.size(), std::min(matches.Count(), PageCells::Size + 1));
+        CellLists lists(page, std::min(matches.Count(), PageCells::Size + 1));
         for (qsizetype i = 0; i < matches.Count(); ++i) {
             const auto span = lists.add(withoutDelimiters(matches.Item(i).view(), 1, 1));
             // The cell after the last one a page can hold ends the reading, already listed.

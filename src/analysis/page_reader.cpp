@@ -10,10 +10,12 @@
 #include "core/app_state.h"
 #include "core/trace.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,22 +62,41 @@ public:
 
     void applyTo(QString& text) const
     {
-        QString replaced;
-        qsizetype done = 0; // the text before it is in `replaced`
-        for (qsizetype at = m_shared.indexIn(text, m_nearest); at >= 0;) {
-            const auto [found, begin] = replacementAt(text, at, done);
-            if (!found) {
-                at = m_shared.indexIn(text, at + 1);
-                continue;
-            }
-            if (replaced.isNull())
-                replaced.reserve(text.size() + 64);
-            replaced.append(QStringView(text).sliced(done, begin - done)).append(found->after);
-            done = begin + found->before.size();
-            at = m_shared.indexIn(text, done + m_nearest);
+        QVarLengthArray<Match, 4> found;
+        qsizetype size = text.size();
+        bool grows = false; // at one of them
+        for (Match next = nextAt(text, 0); next.replacement;
+             next = nextAt(text, next.begin + next.replacement->before.size())) {
+            found.append(next);
+            const qsizetype growth =
+                next.replacement->after.size() - next.replacement->before.size();
+            size += growth;
+            grows = grows || growth > 0;
         }
-        if (!replaced.isNull())
-            text = std::move(replaced.append(QStringView(text).sliced(done)));
+        if (found.isEmpty())
+            return;
+        // Where none grows the text is written over itself: what is written never passes what is
+        // still to be read.
+        QString grown;
+        QChar* const to = grows ? (grown.resize(size), grown.data()) : text.data();
+        const QChar* const from = text.constData();
+        const auto move = [](QChar* target, const QChar* source, qsizetype count) {
+            std::memmove(target, source, std::size_t(count) * sizeof(QChar));
+            return target + count;
+        };
+        QChar* written = to;
+        qsizetype read = 0;
+        for (const auto& [replacement, begin] : found) {
+            written = move(written, from + read, begin - read);
+            written = move(written, reinterpret_cast<const QChar*>(replacement->after.utf16()),
+                           replacement->after.size());
+            read = begin + replacement->before.size();
+        }
+        move(written, from + read, text.size() - read);
+        if (grown.isNull())
+            text.truncate(size);
+        else
+            text = std::move(grown);
     }
 
 private:
@@ -84,18 +105,23 @@ private:
         qsizetype offset; // of the shared text in its before-text
     };
 
-    // The replacement whose text holds the shared one found at `at`, and where that text begins,
-    // not before `done`.
-    std::pair<const Replacement*, qsizetype> replacementAt(QStringView text, qsizetype at,
-                                                           qsizetype done) const
+    struct Match final {
+        const Replacement* replacement = nullptr; // none at the end
+        qsizetype begin = 0;                      // where its before-text is
+    };
+
+    // The first replacement to make at or after `done`.
+    Match nextAt(QStringView text, qsizetype done) const
     {
-        for (const auto& [replacement, offset] : m_replacements) {
-            const qsizetype begin = at - offset;
-            if (begin >= done && text.size() - begin >= replacement.before.size() &&
-                text.sliced(begin, replacement.before.size()) == replacement.before)
-                return {&replacement, begin};
-        }
-        return {nullptr, 0};
+        for (qsizetype at = m_shared.indexIn(text, done + m_nearest); at >= 0;
+             at = m_shared.indexIn(text, at + 1))
+            for (const auto& [replacement, offset] : m_replacements) {
+                const qsizetype begin = at - offset;
+                if (begin >= done && text.size() - begin >= replacement.before.size() &&
+                    text.sliced(begin, replacement.before.size()) == replacement.before)
+                    return Match{&replacement, begin};
+            }
+        return Match{};
     }
 
     LiteralSearch m_shared;

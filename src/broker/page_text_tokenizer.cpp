@@ -214,7 +214,9 @@ Q_ALWAYS_INLINE const char16_t* Tokenizer::readName(const char16_t* p, bool attr
     return p;
 }
 
-const char16_t* Tokenizer::readAttributeValue(const char16_t* p, Attribute& attribute)
+// Inlined into readTag, which reads every attribute.
+Q_ALWAYS_INLINE const char16_t* Tokenizer::readAttributeValue(const char16_t* p,
+                                                              Attribute& attribute)
 {
     while (p < m_end && isSpace(*p))
         ++p;

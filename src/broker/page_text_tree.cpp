@@ -751,7 +751,8 @@ void TreeBuilder::closeElement(const Token& token)
 
 // ----- Tree building: text and comments ------------------------------------------------------
 
-void TreeBuilder::text(const char16_t* from, const char16_t* to)
+// Inlined into the loop: every text of the page comes through here.
+Q_ALWAYS_INLINE void TreeBuilder::text(const char16_t* from, const char16_t* to)
 {
     if (m_phase != Phase::InBody) {
         if (m_phase == Phase::Frameset)

@@ -106,6 +106,20 @@ void MarkupWriter::endText()
     m_skipNewline = false;
 }
 
+// Names and values are a few units long: one in the page, which goes on past it, is copied eight
+// units at once. Callers reserve eight units more than they put.
+inline void MarkupWriter::putShort(std::u16string_view text)
+{
+#if defined(__SSE2__)
+    if (text.size() <= 8 && inPage(text.data()) && m_pageEnd - text.data() >= 8) {
+        scan::store(m_out.room(), scan::load(text.data()));
+        m_out.advance(qsizetype(text.size()));
+        return;
+    }
+#endif
+    m_out.put(text);
+}
+
 void MarkupWriter::writeAttribute(Tag tag, const Attribute& attribute)
 {
     if (!attribute.writableName)
@@ -116,12 +130,12 @@ void MarkupWriter::writeAttribute(Tag tag, const Attribute& attribute)
     const unsigned flags = info ? info->flags : 0;
     const std::u16string_view value = attribute.value;
 
-    m_out.reserve(qsizetype(name.size()) + qsizetype(value.size()) * 6 + 5);
+    m_out.reserve(qsizetype(name.size()) + qsizetype(value.size()) * 6 + 5 + 8);
     m_out.put(u' ');
     if (info && !info->spelling.empty())
         m_out.putAscii(info->spelling);
     else
-        m_out.put(name);
+        putShort(name);
     if (flags & Boolean)
         return;
     m_out.put(u'=');
@@ -130,7 +144,7 @@ void MarkupWriter::writeAttribute(Tag tag, const Attribute& attribute)
     if (quoted)
         m_out.put(u'"');
     if (attribute.plainValue && !lowerCase) {
-        m_out.put(value);
+        putShort(value);
     } else {
         for (const char16_t c : value) {
             if (c == u'&')

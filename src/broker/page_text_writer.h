@@ -143,6 +143,7 @@ private:
         return std::less_equal<>()(m_pageBegin, at) && std::less<>()(at, m_pageEnd);
     }
     void endText();
+    void putShort(std::u16string_view text);
     void writeAttribute(Tag tag, const Attribute& attribute);
     void putTextCharacter(char16_t c);
     void collapsedText(const char16_t* from, const char16_t* to);

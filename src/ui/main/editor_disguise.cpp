@@ -8,6 +8,7 @@
 #include "core/trace.h"
 #include "ui/main/form1.h"
 #include "ui/mini/form2.h"
+#include "ui/plain_text_update.h"
 #include "ui/settings/dlog_config.h"
 #include "ui/text_look.h"
 #include "ui/twips.h"
@@ -194,7 +195,7 @@ void EditorDisguise::handTextOver(Form2& mini) const
     if (!m_changed)
         return;
     const QString text = m_main.Text1->toPlainText();
-    mini.Text1->setPlainText(m_changedInListView ? QStringLiteral("\r\n") + text : text);
+    replacePlainText(*mini.Text1, m_changedInListView ? QStringLiteral("\r\n") + text : text);
 }
 
 } // namespace ombra

@@ -16,6 +16,7 @@
 #include "ui/main/stock_code_box.h"
 #include "ui/message_box.h"
 #include "ui/mini/form2.h"
+#include "ui/plain_text_update.h"
 #include "ui/settings/dlog_config.h"
 #include "ui/text_look.h"
 #include "ui/twips.h"
@@ -539,7 +540,7 @@ void Form1::codeEntriesChanged()
 
 void Form1::showStatus(const QString& text)
 {
-    Text1->setPlainText(text);
+    replacePlainText(*Text1, text);
 }
 
 void Form1::setAutoRefresh(bool on)
@@ -554,7 +555,7 @@ QString Form1::text1() const
 
 void Form1::setText1(const QString& text)
 {
-    Text1->setPlainText(text);
+    replacePlainText(*Text1, text);
 }
 
 void Form1::setLinkEnabled(bool enabled)

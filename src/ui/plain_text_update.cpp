@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "ui/plain_text_update.h"
+
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtMath>
+
+#include <optional>
+
+namespace ombra {
+
+namespace {
+
+// The text's lines as the document's blocks hold them: it breaks a block at "\r\n", "\r" and
+// "\n". Empty when the text holds a mark the document breaks at too (the paragraph separator,
+// a frame's start or end), which only the whole set-up handles.
+std::optional<QStringList> blockTexts(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QChar::ParagraphSeparator || c == QChar(0xfdd0) || c == QChar(0xfdd1))
+            return std::nullopt;
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.sliced(start));
+    return lines;
+}
+
+// Where a line lies in the box's text area: the box tells only itself and its subclasses.
+struct LinePlaces final : QPlainTextEdit {
+    static QRectF onScreen(const QPlainTextEdit& box, const QTextBlock& block)
+    {
+        const auto geometry = &LinePlaces::blockBoundingGeometry;
+        const auto offset = &LinePlaces::contentOffset;
+        return (box.*geometry)(block).translated((box.*offset)());
+    }
+};
+
+} // namespace
+
+void replacePlainText(QPlainTextEdit& box, const QString& text)
+{
+    QTextDocument& document = *box.document();
+    const std::optional<QStringList> lines = blockTexts(text);
+    if (!lines || lines->size() != document.blockCount()) {
+        box.setPlainText(text);
+        return;
+    }
+    // The lines replaced, with the screen lines each took before.
+    QList<std::pair<int, int>> replaced;
+    {
+        // The box tells of the change once, below; the layout would repaint the whole box after
+        // any change, where the lines changed are enough.
+        const QSignalBlocker quietBox(box);
+        const QSignalBlocker quietLayout(document.documentLayout());
+        const bool undo = document.isUndoRedoEnabled();
+        document.setUndoRedoEnabled(false); // which also forgets the history, as a new text does
+        for (int number = 0; number < lines->size(); ++number) {
+            const QTextBlock block = document.findBlockByNumber(number);
+            const QString& line = (*lines)[number];
+            if (block.text() == line)
+                continue;
+            replaced.append({number, block.lineCount()});
+            // Positions, not moves, inside an edit of its own: the line is laid out once, for its
+            // paint, not at each step of the change.
+            QTextCursor cursor(block);
+            cursor.beginEditBlock();
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertText(line);
+            cursor.endEditBlock();
+        }
+        document.setUndoRedoEnabled(undo);
+        document.setModified(false);
+        // The caret goes to the start; where it already is, its line is not repainted for it.
+        const QTextCursor caret = box.textCursor();
+        if (caret.position() != 0 || caret.hasSelection())
+            box.setTextCursor(QTextCursor(&document));
+    }
+    // As after any new text, also when it is the one shown: the mini window's copy follows the
+    // view it came from.
+    emit box.textChanged();
+    if (replaced.isEmpty())
+        return;
+    QRegion lineArea;
+    bool linesKeptTheirPlaces = true;
+    for (const auto& [number, lineCount] : replaced) {
+        const QTextBlock block = document.findBlockByNumber(number);
+        const QRectF area = LinePlaces::onScreen(box, block); // laid out anew
+        linesKeptTheirPlaces = linesKeptTheirPlaces && block.lineCount() == lineCount;
+        lineArea += QRect(0, qFloor(area.top()), box.viewport()->width(),
+                          qCeil(area.bottom()) - qFloor(area.top()));
+    }
+    // A line that now wraps differently moves those below it.
+    if (linesKeptTheirPlaces)
+        box.viewport()->update(lineArea);
+    else
+        box.viewport()->update();
+}
+
+} // namespace ombra

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// SPDX-FileCopyrightText: Ombra developers
+#include "ui/plain_text_update.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+using namespace ombra;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Paints of the box's text area, as the regions they cover.
+class PaintLog final : public QObject {
+public:
+    explicit PaintLog(QWidget& watched) { watched.installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+QString quote(const QString& price, const QString& time)
+{
+    return u"トヨタ自動車\r\n12/23 "_s + time + u"\r\n現  "_s + price +
+           u"      -5\r\n比    -30\r\n\r\n始2,465  09:00\r\n"_s;
+}
+
+} // namespace
+
+TEST(PlainTextUpdate, LeavesTheBoxAsSettingTheWholeTextDoes)
+{
+    const struct {
+        QString before;
+        QString after;
+    } cases[] = {
+        {quote(u"2,445"_s, u"21:02"_s), quote(u"2,450"_s, u"21:03"_s)},
+        {quote(u"2,445"_s, u"21:02"_s), quote(u"2,445"_s, u"21:02"_s)},
+        {u"a\r\nb\r\nc"_s, u"a\nB\rc"_s},    // every line break the document knows
+        {u"a\r\nb"_s, u"a\r\nb\r\nc"_s},     // a line more
+        {u"one\r\ntwo\r\n"_s, u"one\r\n"_s}, // a line fewer
+        {u"x\r\ny"_s, u"x\u2029y"_s},        // a paragraph separator of its own
+        {u""_s, u"ログイン中"_s},
+        {u"a\u00a0b\r\nc"_s, u"a b\r\nc"_s}, // no-break space and space differ
+        {u"wide line that wraps in the box\r\nb"_s, u"w\r\nb"_s},
+    };
+    for (const auto& [before, after] : cases) {
+        QPlainTextEdit whole;
+        QPlainTextEdit replaced;
+        for (QPlainTextEdit* box : {&whole, &replaced}) {
+            box->resize(120, 200);
+            box->setPlainText(before);
+            box->moveCursor(QTextCursor::End);
+            box->insertPlainText(u"typed"_s); // an undo step and a caret away from the start
+        }
+        whole.setPlainText(after);
+        QSignalSpy changes(&replaced, &QPlainTextEdit::textChanged);
+        replacePlainText(replaced, after);
+
+        EXPECT_EQ(replaced.toPlainText(), whole.toPlainText()) << after.toStdString();
+        EXPECT_EQ(replaced.document()->blockCount(), whole.document()->blockCount());
+        for (int i = 0; i < whole.document()->blockCount(); ++i)
+            EXPECT_EQ(replaced.document()->findBlockByNumber(i).text(),
+                      whole.document()->findBlockByNumber(i).text());
+        EXPECT_EQ(replaced.textCursor().position(), 0);
+        EXPECT_FALSE(replaced.textCursor().hasSelection());
+        EXPECT_FALSE(replaced.document()->isUndoAvailable());
+        EXPECT_TRUE(replaced.document()->isUndoRedoEnabled());
+        EXPECT_FALSE(replaced.document()->isModified());
+        EXPECT_EQ(replaced.verticalScrollBar()->value(), 0);
+        EXPECT_EQ(changes.count(), 1);
+    }
+}
+
+TEST(PlainTextUpdate, TellsOfTheNewTextOnceAsSettingItDoes)
+{
+    QPlainTextEdit box;
+    box.setPlainText(quote(u"2,445"_s, u"21:02"_s));
+    QSignalSpy changes(&box, &QPlainTextEdit::textChanged);
+    replacePlainText(box, quote(u"2,445"_s, u"21:02"_s));
+    EXPECT_EQ(changes.count(), 1) << "the same text, told as setPlainText tells it";
+    replacePlainText(box, quote(u"2,450"_s, u"21:03"_s));
+    EXPECT_EQ(changes.count(), 2) << "two lines changed, told once";
+}
+
+TEST(PlainTextUpdate, RepaintsOnlyTheLinesThatChanged)
+{
+    QPlainTextEdit box;
+    box.resize(300, 200);
+    box.setPlainText(quote(u"2,445"_s, u"21:02"_s));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QTest::qWait(20); // the first paint
+
+    PaintLog log(*box.viewport());
+    replacePlainText(box, quote(u"2,450"_s, u"21:02"_s)); // the price line, the third
+    QTRY_VERIFY(!log.painted.isEmpty());
+    QCoreApplication::processEvents();
+
+    const QRect caret = box.cursorRect(QTextCursor(box.document()->findBlockByNumber(2)));
+    const QRect line(0, caret.top(), box.viewport()->width(), caret.height());
+    EXPECT_TRUE(log.painted.subtracted(line.adjusted(-1, -1, 1, 1)).isEmpty())
+        << "painted " << log.painted.boundingRect().y() << "+"
+        << log.painted.boundingRect().height() << ", the line " << line.y() << "+" << line.height();
+
+    // A line that now wraps moves the lines below it: they are repainted too.
+    log.painted = {};
+    replacePlainText(box, quote(QString(80, u'9'), u"21:02"_s));
+    QTRY_VERIFY(!log.painted.isEmpty());
+    QCoreApplication::processEvents();
+    const QRect last = box.cursorRect(QTextCursor(box.document()->lastBlock()));
+    EXPECT_TRUE(log.painted.contains(last.center()));
+    EXPECT_GT(box.document()->findBlockByNumber(2).lineCount(), 1);
+}

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QtMath>
 
 #include <optional>
@@ -46,6 +47,37 @@ struct LinePlaces final : QPlainTextEdit {
     }
 };
 
+// A short text's lines keep their shaped glyphs from one paint to the next; by default the
+// layout throws them away once it knows the lines' breaks, and every paint shapes each line it
+// draws anew.
+constexpr int ShapedLinesKeptUpTo = 200;
+
+void keepShapedLines(QTextDocument& document)
+{
+    if (document.blockCount() > ShapedLinesKeptUpTo)
+        return;
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+}
+
+// Repaints the lines replaced, given with the screen lines each took before: all of the box
+// when one of them now wraps differently, which moves those below it.
+void repaintLines(QPlainTextEdit& box, const QList<std::pair<int, int>>& replaced)
+{
+    QRegion lineArea;
+    for (const auto& [number, lineCount] : replaced) {
+        const QTextBlock block = box.document()->findBlockByNumber(number);
+        const QRectF area = LinePlaces::onScreen(box, block); // laid out anew
+        if (block.lineCount() != lineCount) {
+            box.viewport()->update();
+            return;
+        }
+        lineArea += QRect(0, qFloor(area.top()), box.viewport()->width(),
+                          qCeil(area.bottom()) - qFloor(area.top()));
+    }
+    box.viewport()->update(lineArea);
+}
+
 } // namespace
 
 void replacePlainText(QPlainTextEdit& box, const QString& text)
@@ -54,6 +86,7 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
     const std::optional<QStringList> lines = blockTexts(text);
     if (!lines || lines->size() != document.blockCount()) {
         box.setPlainText(text);
+        keepShapedLines(document);
         return;
     }
     // The lines replaced, with the screen lines each took before.
@@ -86,25 +119,11 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
         if (caret.position() != 0 || caret.hasSelection())
             box.setTextCursor(QTextCursor(&document));
     }
+    keepShapedLines(document);
+    repaintLines(box, replaced);
     // As after any new text, also when it is the one shown: the mini window's copy follows the
     // view it came from.
     emit box.textChanged();
-    if (replaced.isEmpty())
-        return;
-    QRegion lineArea;
-    bool linesKeptTheirPlaces = true;
-    for (const auto& [number, lineCount] : replaced) {
-        const QTextBlock block = document.findBlockByNumber(number);
-        const QRectF area = LinePlaces::onScreen(box, block); // laid out anew
-        linesKeptTheirPlaces = linesKeptTheirPlaces && block.lineCount() == lineCount;
-        lineArea += QRect(0, qFloor(area.top()), box.viewport()->width(),
-                          qCeil(area.bottom()) - qFloor(area.top()));
-    }
-    // A line that now wraps differently moves those below it.
-    if (linesKeptTheirPlaces)
-        box.viewport()->update(lineArea);
-    else
-        box.viewport()->update();
 }
 
 } // namespace ombra

@@ -114,10 +114,13 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
         }
         document.setUndoRedoEnabled(undo);
         document.setModified(false);
-        // The caret goes to the start; where it already is, its line is not repainted for it.
+        // The caret goes to the start, and the start into view; where the caret already is, its
+        // line is not repainted for it.
         const QTextCursor caret = box.textCursor();
         if (caret.position() != 0 || caret.hasSelection())
             box.setTextCursor(QTextCursor(&document));
+        else
+            box.ensureCursorVisible();
     }
     keepShapedLines(document);
     repaintLines(box, replaced);

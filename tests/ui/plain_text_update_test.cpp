@@ -122,3 +122,22 @@ TEST(PlainTextUpdate, RepaintsOnlyTheLinesThatChanged)
     EXPECT_TRUE(log.painted.contains(last.center()));
     EXPECT_GT(box.document()->findBlockByNumber(2).lineCount(), 1);
 }
+
+TEST(PlainTextUpdate, ScrollsBackToTheStartAsSettingTheWholeTextDoes)
+{
+    QStringList rows;
+    for (int i = 0; i < 60; ++i)
+        rows << u"7203 トヨタ自動車 2,445"_s;
+    QPlainTextEdit box;
+    box.resize(200, 100);
+    box.setPlainText(rows.join(u"\r\n"_s));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
+    ASSERT_GT(box.verticalScrollBar()->value(), 0);
+    ASSERT_EQ(box.textCursor().position(), 0) << "scrolled by the bar, the caret left at the start";
+
+    rows[40] = u"7203 トヨタ自動車 2,450"_s;
+    replacePlainText(box, rows.join(u"\r\n"_s));
+    EXPECT_EQ(box.verticalScrollBar()->value(), 0);
+}

@@ -12,16 +12,17 @@
 
 namespace ombra {
 
-// A search for one fixed text. Places where the text's first character and one other (its first
-// one outside ASCII or its first "&", which markup rarely holds, else its last one that is not
-// the ">" every tag ends with) both stand are
-// picked out sixteen at a time with SSE2 (in every x86-64 processor) and only those compared whole:
-// the readers and their patterns look for a few texts in every page.
+// A search for one fixed text. Places where one of its characters stands (its first one outside
+// ASCII or its first "&", which markup rarely holds; else its last one that is not the ">" every
+// tag ends with, and then the text's first character too) are picked out sixteen at a time with
+// SSE2 (in every x86-64 processor) and only those compared whole: the readers and their patterns
+// look for a few texts in every page.
 class LiteralSearch final {
 public:
     explicit LiteralSearch(QStringView text)
         : m_text(text)
         , m_probe(probeOf(text))
+        , m_rareProbe(isRare(text[m_probe]))
     {
         Q_ASSERT(!text.isEmpty());
     }
@@ -40,8 +41,9 @@ public:
             const auto load = [&](qsizetype offset) {
                 return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + place + offset));
             };
-            return _mm_and_si128(_mm_cmpeq_epi16(load(0), first),
-                                 _mm_cmpeq_epi16(load(m_probe), probe));
+            const __m128i probed = _mm_cmpeq_epi16(load(m_probe), probe);
+            // A rare character alone picks out few enough places.
+            return m_rareProbe ? probed : _mm_and_si128(_mm_cmpeq_epi16(load(0), first), probed);
         };
         for (; end - at >= 16; at += 16) {
             // One bit for each place where both characters stand.
@@ -61,6 +63,11 @@ public:
     }
 
 private:
+    static bool isRare(QChar c)
+    {
+        return c.unicode() >= 0x80 || c == u'&';
+    }
+
     static qsizetype probeOf(QStringView text)
     {
         const auto rare = [&](auto isRare) {
@@ -85,6 +92,7 @@ private:
 
     QStringView m_text;
     qsizetype m_probe; // the other character's place in the text
+    bool m_rareProbe;  // one outside ASCII or an "&"
 };
 
 } // namespace ombra

@@ -35,12 +35,15 @@ public:
     explicit RecordFields(const QString& record)
         : m_record(record)
     {
+        // Read character by character: a record is short, and a search call for each field costs
+        // more on a list page's fifty records.
         const QStringView text(m_record);
         qsizetype start = 0;
-        for (qsizetype at = text.indexOf(Space); at >= 0; at = text.indexOf(Space, start)) {
-            m_fields.append(text.sliced(start, at - start));
-            start = at + 1;
-        }
+        for (qsizetype at = 0; at < text.size(); ++at)
+            if (text[at] == Space) {
+                m_fields.append(text.sliced(start, at - start));
+                start = at + 1;
+            }
         m_fields.append(text.sliced(start));
     }
 

@@ -166,18 +166,26 @@ QString boardPrice(RegExp& engine, const QString& page)
     return price;
 }
 
-// A board cell's figure: "<TD align=right>1,234 </TD>" gives "1234".
-QString boardFigure(QStringView cell)
-{
-    constexpr qsizetype Head = 16; // "<TD align=right>"
-    constexpr qsizetype Tail = 5;  // "</TD>"
-    const QStringView inner = withoutDelimiters(cell, Head, Tail);
-    QString figure(inner.size(), Qt::Uninitialized);
-    QChar* const end = std::remove_copy_if(inner.begin(), inner.end(), figure.data(),
-                                           [](QChar c) { return c == u',' || c == u' '; });
-    figure.truncate(end - figure.constData());
-    return figure;
-}
+// A board cell's figure: "<TD align=right>1,234 </TD>" gives "1234". Kept on the stack: a board
+// has thirty of them.
+class BoardFigure final {
+public:
+    BoardFigure() = default;
+
+    explicit BoardFigure(QStringView cell)
+    {
+        constexpr qsizetype Head = 16; // "<TD align=right>"
+        constexpr qsizetype Tail = 5;  // "</TD>"
+        for (const QChar c : withoutDelimiters(cell, Head, Tail))
+            if (c != u',' && c != u' ')
+                m_units.append(c);
+    }
+
+    QStringView view() const { return {m_units.data(), m_units.size()}; }
+
+private:
+    QVarLengthArray<QChar, 24> m_units;
+};
 
 // A board with a quantity of ten or more characters gets a wider first column.
 bool isWideBoard(const RegExpMatches& cells)
@@ -202,18 +210,18 @@ void appendBoardRows(const RegExpMatches& cells, bool marketOrders, const QStrin
     const qsizetype last = cells.Count() - 2;
     qsizetype j = 0;
     while (j <= last) {
-        const QString left = boardFigure(cells.Item(j).view());
-        QString middle;
-        bool star = false;
-        if (marketOrders && j == 0) {
-            middle = QStringLiteral("成行");
-        } else {
+        const BoardFigure leftFigure(cells.Item(j).view());
+        const bool marketRow = marketOrders && j == 0;
+        if (!marketRow)
             ++j;
-            middle = boardFigure(cells.Item(j).view());
-            star = middle == price;
-        }
+        const BoardFigure middleFigure =
+            marketRow ? BoardFigure() : BoardFigure(cells.Item(j).view());
         ++j;
-        const QString right = boardFigure(cells.Item(j).view());
+        const BoardFigure rightFigure(cells.Item(j).view());
+        const QStringView left = leftFigure.view();
+        const QStringView middle = marketRow ? u"成行" : middleFigure.view();
+        const QStringView right = rightFigure.view();
+        const bool star = !marketRow && middle == price;
 
         if (!board.isEmpty())
             board += CrLf;

@@ -84,10 +84,15 @@ private:
         return last == text.rend() - 1 ? text.size() - 1 : text.rend() - 1 - last;
     }
 
-    // Compared in line: the places picked out are few, and a call for each costs more.
+    // Compared in line, unit by unit: most places picked out differ early, and a call for each
+    // (std::equal becomes memcmp) costs more.
     bool holdsAt(const char16_t* units, qsizetype place) const
     {
-        return std::equal(m_text.utf16(), m_text.utf16() + m_text.size(), units + place);
+        const char16_t* const text = m_text.utf16();
+        for (qsizetype i = 0; i < m_text.size(); ++i)
+            if (units[place + i] != text[i])
+                return false;
+        return true;
     }
 
     QStringView m_text;

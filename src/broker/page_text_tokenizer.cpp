@@ -363,6 +363,7 @@ Token Tokenizer::rawContent()
     Token token = text(Token::Kind::Verbatim, p, contentEnd);
     if (contentEnd < m_end)
         m_rcDataEnd = contentEnd; // its end tag comes next
+    m_pageText = !m_rcDataEnd;
     return token;
 }
 
@@ -372,6 +373,7 @@ Token Tokenizer::rcDataText()
     const char16_t* const to = m_rcDataEnd;
     if (m_p == to) {
         m_rcDataEnd = nullptr;
+        m_pageText = true;
         return rawEndTag(to);
     }
     if (*m_p == u'&')

@@ -60,10 +60,7 @@ public:
     void next(Token& token);
     // Whether markup that may be a tag comes next, a "<" outside raw text, with room to read a
     // name of up to eight units and what follows it at once.
-    bool atTag() const
-    {
-        return m_end - m_p > 10 && *m_p == u'<' && m_content == Content::Data && !m_rcDataEnd;
-    }
+    bool atTag() const { return m_end - m_p > 10 && *m_p == u'<' && m_pageText; }
     // Where atTag(): reads the start tag "<name>" or the end tag "</name>" of `tag`, whose name
     // has `length` units (eight at most), in any case and with nothing more in it, when it comes
     // next, and returns where its name stands; nullptr, reading nothing, when anything else
@@ -76,6 +73,7 @@ public:
     {
         m_content = content;
         m_rawTag = tag;
+        m_pageText = false;
     }
 
 private:
@@ -135,6 +133,9 @@ private:
     Content m_content = Content::Data;
     Tag m_rawTag = Tag::Unknown;
     const char16_t* m_rcDataEnd = nullptr; // while reading TEXTAREA or TITLE content
+    // Neither raw content nor the text of TEXTAREA or TITLE comes next (m_content is Data and
+    // m_rcDataEnd null): the one test the loop over the page's text and tags makes.
+    bool m_pageText = true;
     html::CharacterReference m_reference;
     Scratch m_scratch;
     std::vector<Attribute> m_attributes;
@@ -150,12 +151,8 @@ inline void Tokenizer::next(Token& token)
             token.kind = Token::Kind::End;
             return;
         }
-        if (m_content != Content::Data) {
-            token = rawContent();
-            return;
-        }
-        if (m_rcDataEnd) {
-            token = rcDataText();
+        if (!m_pageText) {
+            token = m_content != Content::Data ? rawContent() : rcDataText();
             return;
         }
         if (*m_p == u'&') {

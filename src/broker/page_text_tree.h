@@ -34,7 +34,8 @@ private:
         qsizetype nameLength;
     };
 
-    // Nesting is cut at kMaxDepth, so the open elements fit in a fixed array.
+    // Nesting is cut at kMaxDepth, so the open elements fit in a fixed array: a plain one, as
+    // it is indexed on every tag and its size already bounds every index.
     class OpenElements final {
     public:
         std::size_t size() const { return m_size; }
@@ -45,7 +46,7 @@ private:
         void pop_back() { --m_size; }
 
     private:
-        std::array<OpenElement, kMaxDepth> m_elements;
+        OpenElement m_elements[kMaxDepth];
         std::size_t m_size = 0;
     };
 

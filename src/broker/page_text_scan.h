@@ -133,8 +133,8 @@ inline const char16_t* readQuotedValue(const char16_t* p, const char16_t* end, c
         const unsigned escapes = laneBits(_mm_or_si128(ampersand, is(units, u'"')));
         const unsigned decodings =
             laneBits(_mm_or_si128(_mm_or_si128(ampersand, nul), is(units, u'\r')));
-        classes |= (quotes & passed ? NeedsQuotes : 0) | (escapes & passed ? NeedsEscape : 0) |
-                   (decodings & passed ? NeedsDecoding : 0);
+        classes |= (quotes & passed ? NeedsQuotes : 0u) | (escapes & passed ? NeedsEscape : 0u) |
+                   (decodings & passed ? NeedsDecoding : 0u);
         if (closing)
             return p + __builtin_ctz(closing);
     }

@@ -182,6 +182,8 @@ TEST(PageText, WritesAttributesAsTheEngineDid)
          u"<FORM action=\"/a.do?x=1&amp;y=2\"></FORM><FORM action=/a.do></FORM>"_s},
         {u"<div id=a ID=b class=c foo>x</div>"_s, u"<DIV id=a class=c foo=\"\">x</DIV>"_s},
         {u"<div title=\"a\r\nb\">x</div>"_s, u"<DIV title=\"a\nb\">x</DIV>"_s},
+        {u"<table><tr><td>a</td><TD Align=left align=right NOWRAP>b</td></tr></table>"_s,
+         u"<TABLE><TBODY><TR><TD>a</TD><TD align=left noWrap>b</TD></TR></TBODY></TABLE>"_s},
         // Controls other than white space need no quotes; a NUL is replaced, a reference decoded.
         {u"<input type=\"h\u001Cidden\" value=\"a\u0000b\" alt=\"x&amp;y\" title=\"tab\there\">"_s,
          u"<INPUT type=h\u001Cidden value=a\uFFFDb alt=x&amp;y title=\"tab\there\">"_s},
@@ -250,6 +252,8 @@ TEST(PageText, SurvivesBrokenMarkup)
         {u"<body><script>unterminated</script "_s, u"<SCRIPT>unterminated</SCRIPT>"_s},
         {u"<textarea>a<b>c"_s, u"<TEXTAREA>a&lt;b&gt;c</TEXTAREA>"_s},
         {u"<table><tr><td>a"_s, u"<TABLE><TBODY><TR><TD>a</TD></TR></TBODY></TABLE>"_s},
+        {u"<table><tr><td>a</td><td align=\"right"_s,
+         u"<TABLE><TBODY><TR><TD>a</TD></TR></TBODY></TABLE>"_s},
         {u"a\0b<d\0v x\0=\"\0\">"_s, u"ab<D\uFFFDV x\uFFFD=\uFFFD></D\uFFFDV>"_s},
         {u"x\xD800y\xDC00"_s, u"x\xD800y\xDC00"_s}, // lone surrogates pass through
     });

@@ -8,11 +8,14 @@
 #include "ui/main/browser_area.h"
 #include "ui/main/keys_and_timers.h"
 #include "ui/main/page_view.h"
+#include "ui/main/waiting_button.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <array>
 
 using namespace ombra;
 using namespace Qt::Literals::StringLiterals;
@@ -194,6 +197,25 @@ TEST_F(QuoteRequestsTest, ASlowBoardIsNotRefreshedAtOnce)
     EXPECT_FALSE(shown.contains(u"取得中・・・"_s));
     EXPECT_EQ(text1(), shownQuoteText()) << "the board as the first answer brought it";
     EXPECT_EQ(state().DisplayMode, BoardView);
+}
+
+TEST_F(QuoteRequestsTest, ASlowPageGreysTheSearchAndBoardButtonsUntilItComes)
+{
+    startWith();
+    logIn();
+    search(u"7203"_s);
+    m_server.faults().set(u"/bsite/price/searchStock.do"_s, {sim::Fault::Kind::Delay, 1000});
+    const std::array<WaitingButton*, 2> buttons{qobject_cast<WaitingButton*>(form().btnMain),
+                                                qobject_cast<WaitingButton*>(form().btnLink)};
+    QList<bool> greyedWhenShown;
+    QObject::connect(form().Text1, &QPlainTextEdit::textChanged, form().Text1, [&] {
+        for (const WaitingButton* button : buttons)
+            greyedWhenShown << (button && !button->isEnabled() && button->lookIsGreyed());
+    });
+    press(Qt::Key_F5);
+    EXPECT_EQ(greyedWhenShown, (QList<bool>{true, true}));
+    for (const WaitingButton* button : buttons)
+        EXPECT_TRUE(button && button->isEnabled() && !button->lookIsGreyed());
 }
 
 TEST_F(QuoteRequestsTest, AutoRefreshRepeatsTheRequestOfTheView)

@@ -14,6 +14,7 @@
 #include "ui/main/list_and_order_pages.h"
 #include "ui/main/menu_row.h"
 #include "ui/main/stock_code_box.h"
+#include "ui/main/waiting_button.h"
 #include "ui/message_box.h"
 #include "ui/mini/form2.h"
 #include "ui/plain_text_update.h"
@@ -138,10 +139,10 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
         QStringLiteral("QComboBox { padding-left: 1px; } QComboBox::drop-down { width: 12px; }"));
     m_codeBox = new StockCodeBox(*StockCB, m_settings);
 
-    btnMain = place<QPushButton>(this, QStringLiteral("btnMain"), {3540, 0, 375, 315});
+    btnMain = place<WaitingButton>(this, QStringLiteral("btnMain"), {3540, 0, 375, 315});
     btnMain->setText(QStringLiteral("\\"));
     btnMain->setToolTip(QStringLiteral("詳細"));
-    btnLink = place<QPushButton>(this, QStringLiteral("btnLink"), {3900, 0, 375, 315});
+    btnLink = place<WaitingButton>(this, QStringLiteral("btnLink"), {3900, 0, 375, 315});
     btnLink->setText(QStringLiteral("$"));
     btnLink->setToolTip(QStringLiteral("気配"));
     btnLink->setEnabled(false);

@@ -263,6 +263,99 @@ char16_t* copyRun(const char16_t* from, const char16_t* end, char16_t* to)
     return std::copy(from, end, to);
 }
 
+// The board's colour tags, removed from the whole page one after another, before its commas.
+struct ColourTag final {
+    std::u16string_view text;
+    qsizetype font; // where "FONT" stands in it
+};
+constexpr ColourTag ColourTags[] = {
+    {u"<FONT color=#0000ff>", 1}, {u"<FONT color=#ff0000>", 1}, {u"</FONT>", 2}};
+
+// Whether the text written so far ends in a "<" and the start of a colour tag.
+bool endsInColourTagStart(const char16_t* begin, const char16_t* end)
+{
+    constexpr qsizetype Longest = 20; // "<FONT color=#0000ff>"
+    const std::reverse_iterator<const char16_t*> last(end);
+    const std::reverse_iterator<const char16_t*> first(
+        end - std::min<qsizetype>(end - begin, Longest - 1));
+    const auto open = std::find(last, first, u'<');
+    if (open == first)
+        return false;
+    const std::u16string_view written(std::prev(open.base()), end);
+    return std::any_of(std::begin(ColourTags), std::end(ColourTags),
+                       [&](const ColourTag& tag) { return tag.text.starts_with(written); });
+}
+
+// The same text, the removals made one after another.
+QString withoutColourTagsInTurn(QString page)
+{
+    static const LiteralReplacements Removals[] = {
+        {ColourTags[0].text, u""}, {ColourTags[1].text, u""}, {ColourTags[2].text, u""}};
+    for (const LiteralReplacements& removal : Removals)
+        removal.applyTo(page);
+    return page.remove(u',');
+}
+
+// The page as the board's cells are read from it: without its colour tags, removed one after
+// another, and then without its commas. Done in one pass: each tag holds one "<", its first
+// character, so no two places of them overlap, and removing all of them at once gives the same
+// text unless a removal joins what is around it into a new tag. That takes a "<" and the start
+// of a tag right before the removal, which a broker's page never has; such a page goes through
+// the removals one after another.
+QString boardFigures(const QString& page)
+{
+    static const LiteralSearch Font(u"FONT");
+    QString plain(page.size(), Qt::Uninitialized);
+    char16_t* const begin = unitsOf(plain);
+    char16_t* out = begin; // never ahead of `read`
+    const char16_t* const in = QStringView(page).utf16();
+    qsizetype read = 0;
+    const auto copyWithoutCommasUpTo = [&](qsizetype end) {
+        while (read < end) {
+#if defined(__SSE2__)
+            // Eight units at a time, stored whole and kept up to the first comma: what is
+            // written is never ahead of what is read, so the store stays inside the text.
+            if (end - read >= 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + read));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+                const auto commas = unsigned(
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_set1_epi16(short(u',')))));
+                const qsizetype kept = commas ? __builtin_ctz(commas) / 2 : 8;
+                out += kept;
+                read += commas ? kept + 1 : kept;
+                continue;
+            }
+#endif
+            if (in[read] != u',')
+                *out++ = in[read];
+            ++read;
+        }
+    };
+    // A place of "FONT" in the page is one of the tags when the tag's text stands around it.
+    const auto tagAt = [&](qsizetype font) -> const ColourTag* {
+        for (const ColourTag& tag : ColourTags) {
+            const qsizetype start = font - tag.font;
+            if (start >= read && page.size() - start >= qsizetype(tag.text.size()) &&
+                std::equal(tag.text.begin(), tag.text.end(), in + start))
+                return &tag;
+        }
+        return nullptr;
+    };
+    for (qsizetype at = Font.indexIn(page); at >= 0; at = Font.indexIn(page, at + 1)) {
+        const ColourTag* const tag = tagAt(at);
+        if (!tag)
+            continue;
+        copyWithoutCommasUpTo(at - tag->font);
+        if (endsInColourTagStart(begin, out))
+            return withoutColourTagsInTurn(page);
+        read = at - tag->font + tag->text.size();
+        at = read - 1;
+    }
+    copyWithoutCommasUpTo(page.size());
+    plain.truncate(out - begin);
+    return plain;
+}
+
 // A cell's number in the dump, three digits at least ("000" format): 7 gives "007", 1000 gives
 // "1000". The cells come in order, so the number is counted up, not written out for each.
 class CellNumber final {
@@ -470,12 +563,7 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
             return;
         const QString price = boardPrice(engine, page);
 
-        static const LiteralReplacements Colours[] = {
-            {u"<FONT color=#0000ff>", u""}, {u"<FONT color=#ff0000>", u""}, {u"</FONT>", u""}};
-        QString plain = page;
-        for (const LiteralReplacements& colour : Colours)
-            colour.applyTo(plain);
-        plain.remove(u',');
+        const QString plain = boardFigures(page);
         BoardText.clear();
         const RegExpMatches cells = allMatches(engine, patterns::RightCell, plain);
         appendBoardRows(cells, substring::contains(plain, u"成行"), price, BoardText);

@@ -137,6 +137,30 @@ TEST_F(PageReaderTest, BoardRowsMarkTheCurrentPrice)
         EXPECT_EQ(board(c.page), c.expected) << c.page.toStdString();
 }
 
+// The colour tags go one after another, then the commas: a removal that joins the text around it
+// into a tag of a later kind lets that one go too, but never one of an earlier kind.
+TEST_F(PageReaderTest, BoardColourTagsAreRemovedInTurn)
+{
+    const QString read = u"1\t%1\t9\r\n2\t3\t4"_s;
+    const QString unread = u"1\t9\t2"_s; // the second cell is no figure
+    const struct {
+        QString figure;
+        QString expected;
+    } cases[] = {
+        {u"<FONT color=#0000ff><FONT color=#ff0000>1,2</FONT>3</FONT>"_s, read.arg(u"123")},
+        {u"<FONT color=#ff<FONT color=#0000ff>0000>7</FONT>"_s, read.arg(u"7")},
+        {u"7</FO<FONT color=#ff0000>NT>"_s, read.arg(u"7")},
+        // The blue tag made by the end tag's removal stays, and so does the red one.
+        {u"<FONT color=#00</FONT>00ff>7"_s, unread},
+        {u"<FONT color=#ff0000</FONT>>7"_s, unread},
+        // A removed comma makes no tag.
+        {u"7</F,ONT>"_s, unread},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(board(boardPage({u"1"_s, c.figure, u"9"_s, u"2"_s, u"3"_s, u"4"_s})), c.expected)
+            << c.figure.toStdString();
+}
+
 TEST_F(PageReaderTest, NoBoardWithoutHeadingOrPrice)
 {
     const QStringList figures{u"1"_s, u"2"_s, u"3"_s};

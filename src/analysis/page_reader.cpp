@@ -193,7 +193,8 @@ bool isWideBoard(const RegExpMatches& cells)
     constexpr qsizetype Head = 16; // "<TD align=right>"
     for (qsizetype j = 2; j <= cells.Count() - 2; ++j) {
         const QStringView cell = cells.Item(j).view();
-        const qsizetype tail = cell.endsWith(u" </TD>") ? 6 : 0;
+        // Every cell ends in "</TD>"; one with a blank before it counts six less.
+        const qsizetype tail = cell[cell.size() - 6] == u' ' ? 6 : 0;
         if (cell.size() - Head - tail >= 10)
             return true;
     }
@@ -208,6 +209,8 @@ void appendBoardRows(const RegExpMatches& cells, bool marketOrders, const QStrin
     constexpr QChar Tab = u'\t';
     const bool wide = isWideBoard(cells);
     const qsizetype last = cells.Count() - 2;
+    // Room for rows of short figures, so that the text does not grow row by row.
+    board.reserve(board.size() + cells.Count() * qsizetype(std::size(u"<TD align=right></TD>")));
     qsizetype j = 0;
     while (j <= last) {
         const BoardFigure leftFigure(cells.Item(j).view());
@@ -517,9 +520,14 @@ void PageCells::append(qsizetype begin, qsizetype length)
 void Get_KehaiURL(QuoteContext& context)
 {
     trapped(context.settings, u"Get_KehaiURL", [&] {
+        // Every board link holds this text: a page without it, such as the board itself, has
+        // none, and is not searched for one.
+        static const LiteralSearch BoardLinkText(u" href=\"/bsite/price/stockQuote");
+        const QString& page = context.app.LastPageHtml;
         RegExp engine;
-        const RegExpMatches links =
-            allMatches(engine, patterns::BoardLink, context.app.LastPageHtml, 1);
+        const RegExpMatches links = BoardLinkText.indexIn(page) < 0
+                                        ? RegExpMatches()
+                                        : allMatches(engine, patterns::BoardLink, page, 1);
         if (links.Count() > 0) {
             // '<A href="' before the address, '">' after it; the path it holds is never empty.
             QString address = withoutDelimiters(links.Item(0).view(), 9, 2).toString();
@@ -566,7 +574,8 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
         const QString plain = boardFigures(page);
         BoardText.clear();
         const RegExpMatches cells = allMatches(engine, patterns::RightCell, plain);
-        appendBoardRows(cells, substring::contains(plain, u"成行"), price, BoardText);
+        static const LiteralSearch MarketOrder(u"成行");
+        appendBoardRows(cells, MarketOrder.indexIn(plain) >= 0, price, BoardText);
     });
 }
 

@@ -39,17 +39,4 @@ inline qsizetype position(QStringView text, QStringView needle)
     return text.indexOf(needle) + 1;
 }
 
-// Whether the text holds the needle, found by its first character (a fast scan) and then
-// compared: the broker's Japanese headings are short, where a general search is slow.
-inline bool contains(QStringView text, QStringView needle)
-{
-    if (needle.isEmpty())
-        return true;
-    for (qsizetype at = text.indexOf(needle.front()); at >= 0 && at <= text.size() - needle.size();
-         at = text.indexOf(needle.front(), at + 1))
-        if (text.sliced(at, needle.size()) == needle)
-            return true;
-    return false;
-}
-
 } // namespace ombra::substring

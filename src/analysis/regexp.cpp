@@ -194,7 +194,8 @@ public:
             qsizetype end = run;
             while (end < text.size() && !m_excluded.contains(units[end]))
                 ++end;
-            if (end == run || !text.sliced(end).startsWith(m_suffix)) {
+            if (end == run || text.size() - end < m_suffix.size() ||
+                !std::equal(m_suffix.begin(), m_suffix.end(), text.begin() + end)) {
                 at = prefix.indexIn(text, at + 1);
                 continue;
             }

@@ -2,52 +2,16 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "network/qt_network_session.h"
 
+#include "network/http_connection.h"
 #include "network/session_cookie_jar.h"
 
-#include <QNetworkReply>
+#include <QLocale>
 #include <QSet>
 #include <QSslCertificate>
 
 namespace ombra {
 
 namespace {
-
-// What the network layer holds for us between two reads.
-constexpr qint64 ReadBufferBytes = 1024 * 1024;
-
-// A request body that can be read once only. The network layer sends a request again on its own
-// when the connection closes before the answer, which for a form would give the broker a second
-// login or order; with a body it cannot rewind, it reports the failure instead.
-class OneShotBody final : public QIODevice {
-public:
-    explicit OneShotBody(QByteArray bytes)
-        : m_bytes(std::move(bytes))
-    {
-        open(QIODevice::ReadOnly);
-    }
-
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 size() const override { return m_bytes.size(); }
-    qint64 bytesAvailable() const override
-    {
-        return m_bytes.size() - m_read + QIODevice::bytesAvailable();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 count = qMin(maxSize, m_bytes.size() - m_read);
-        std::copy_n(m_bytes.constData() + m_read, count, data);
-        m_read += count;
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_read = 0;
-};
 
 // The system's list holds most authorities twice (from its bundle and from their own files):
 // each is kept once, which halves what the configuration holds and what every secure
@@ -65,66 +29,57 @@ QList<QSslCertificate> withoutRepeats(const QList<QSslCertificate>& certificates
     return kept;
 }
 
-class QtNetworkReply final : public NetworkReply {
-    Q_DISABLE_COPY_MOVE(QtNetworkReply)
+// The languages asked for, from the system's locale, as Qt Network has always sent them.
+QByteArray acceptLanguage()
+{
+    const QString locale = QLocale::system().name().replace(u'_', u'-');
+    if (locale == u"C")
+        return "en,*";
+    if (locale.startsWith(u"en-"))
+        return locale.toLatin1() + ",*";
+    return locale.toLatin1() + ",en,*";
+}
 
-public:
-    // The callbacks are the connections' own, so that the caller may delete the reply from
-    // inside one.
-    QtNetworkReply(QNetworkReply* reply, std::function<void()> readyRead,
-                   std::function<void()> finished)
-        : m_reply(reply)
-        , m_readyRead(QObject::connect(reply, &QNetworkReply::readyRead, std::move(readyRead)))
-        , m_finished(QObject::connect(reply, &QNetworkReply::finished, std::move(finished)))
-    {}
-    ~QtNetworkReply() override
-    {
-        QObject::disconnect(m_readyRead);
-        QObject::disconnect(m_finished);
-        if (!m_reply->isFinished())
-            m_reply->abort();
-        m_reply->deleteLater();
-    }
+// The request's target and Host header: the address encoded, so no character of it can end
+// the line early.
+QByteArray target(const QUrl& url)
+{
+    QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    if (path.isEmpty())
+        path = "/";
+    if (url.hasQuery())
+        path += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    return path;
+}
 
-    QByteArray readAll() override { return m_reply->readAll(); }
-    int error() const override { return m_reply->error(); }
-    QVariant statusCode() const override
-    {
-        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    }
-    QUrl redirectTarget() const override
-    {
-        return m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    }
-    QVariant announcedLength() const override
-    {
-        return m_reply->header(QNetworkRequest::ContentLengthHeader);
-    }
-    QByteArray contentType() const override { return m_reply->rawHeader("Content-Type"); }
-    QUrl url() const override { return m_reply->url(); }
-
-private:
-    QNetworkReply* m_reply;
-    QMetaObject::Connection m_readyRead;
-    QMetaObject::Connection m_finished;
-};
+QByteArray hostHeader(const QUrl& url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = url.scheme() == u"https" ? 443 : 80;
+    const int port = url.port(defaultPort);
+    return port == defaultPort ? host : host + ':' + QByteArray::number(port);
+}
 
 } // namespace
 
 QtNetworkSession::QtNetworkSession()
-    : m_cookieJar(new SessionCookieJar(&m_network))
+    : m_cookieJar(std::make_unique<SessionCookieJar>())
     , m_tls(QSslConfiguration::defaultConfiguration())
-{
-    m_network.setCookieJar(m_cookieJar);
-    // The caller follows redirects, each one checked: a form, password included, must not
-    // follow one to another site, and its body is sent from a fresh one-shot device.
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+    , m_acceptLanguage(acceptLanguage())
+{}
 
-QtNetworkSession::~QtNetworkSession() = default;
+QtNetworkSession::~QtNetworkSession()
+{
+    // Gone at once: at the program's end no event loop is left to delete them later.
+    qDeleteAll(std::exchange(m_idle, {}));
+}
 
 bool QtNetworkSession::trustAuthoritiesIn(const QString& pemPath)
 {
+    // A connection verified with the authorities before carries nothing more.
+    closeIdleConnections();
     m_tls = QSslConfiguration::defaultConfiguration();
     if (pemPath.isEmpty())
         return true;
@@ -141,18 +96,77 @@ std::unique_ptr<NetworkReply> QtNetworkSession::send(const NetworkRequest& reque
                                                      std::function<void()> readyRead,
                                                      std::function<void()> finished)
 {
-    QNetworkRequest sent(request.url);
-    sent.setSslConfiguration(m_tls);
+    auto reply =
+        std::make_unique<HttpReply>(request.url, std::move(readyRead), std::move(finished));
+    connectionTo(request.url)->send(requestBytes(request), reply.get());
+    return reply;
+}
+
+QByteArray QtNetworkSession::requestBytes(const NetworkRequest& request) const
+{
+    QByteArray bytes = request.method + ' ' + target(request.url) +
+                       " HTTP/1.1\r\nHost: " + hostHeader(request.url) + "\r\n";
     for (const auto& [name, value] : request.headers)
-        sent.setRawHeader(name, value);
-    sent.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
-    // The body goes straight from the one-shot device, never from a copy that could be re-read.
-    sent.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto* body = new OneShotBody(request.body);
-    QNetworkReply* reply = m_network.sendCustomRequest(sent, request.method, body);
-    body->setParent(reply);
-    reply->setReadBufferSize(ReadBufferBytes);
-    return std::make_unique<QtNetworkReply>(reply, std::move(readyRead), std::move(finished));
+        bytes += name + ": " + value + "\r\n";
+    if (!request.body.isEmpty() || request.method == "POST")
+        bytes += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+    const QList<QNetworkCookie> cookies = m_cookieJar->cookiesForUrl(request.url);
+    if (!cookies.isEmpty()) {
+        bytes += "Cookie: ";
+        for (qsizetype i = 0; i < cookies.size(); ++i)
+            bytes += (i > 0 ? "; " : "") + cookies[i].toRawForm(QNetworkCookie::NameAndValueOnly);
+        bytes += "\r\n";
+    }
+    bytes += "Accept-Language: " + m_acceptLanguage +
+             "\r\nUser-Agent: Mozilla/5.0\r\nConnection: Keep-Alive\r\n\r\n";
+    return bytes + request.body;
+}
+
+HttpConnection* QtNetworkSession::connectionTo(const QUrl& url)
+{
+    if (HttpConnection* idle = m_idle.take(HttpConnection::siteOf(url))) {
+        if (idle->isOpen())
+            return idle;
+        idle->abandon();
+    }
+    auto* connection = new HttpConnection(
+        url, m_tls,
+        [this](const QUrl& from, const HttpAnswerParser& answer) { keepCookies(from, answer); },
+        [this](HttpConnection* done) { keepIdle(done); });
+    QObject::connect(connection, &HttpConnection::closed, connection, [this, connection] {
+        if (m_idle.value(connection->site()) == connection)
+            m_idle.remove(connection->site());
+    });
+    return connection;
+}
+
+void QtNetworkSession::keepIdle(HttpConnection* connection)
+{
+    // One connection a site: a second one that finishes goes.
+    if (m_idle.contains(connection->site())) {
+        connection->abandon();
+        return;
+    }
+    m_idle.insert(connection->site(), connection);
+}
+
+void QtNetworkSession::keepCookies(const QUrl& url, const HttpAnswerParser& answer)
+{
+    QList<QNetworkCookie> cookies;
+    for (const auto& [name, value] : answer.headers()) {
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+            cookies += QNetworkCookie::parseCookies(value);
+    }
+    if (!cookies.isEmpty())
+        m_cookieJar->setCookiesFromUrl(cookies, url);
+}
+
+// Each goes once control is back in the event loop: the one just given back may still be
+// handling the answer that led here.
+void QtNetworkSession::closeIdleConnections()
+{
+    for (HttpConnection* connection : std::exchange(m_idle, {}))
+        connection->abandon();
 }
 
 QList<QNetworkCookie> QtNetworkSession::cookies() const
@@ -173,7 +187,8 @@ void QtNetworkSession::deleteCookie(const QNetworkCookie& cookie)
 void QtNetworkSession::onCookieChanged(QObject* context,
                                        std::function<void(const QNetworkCookie&)> changed)
 {
-    QObject::connect(m_cookieJar, &SessionCookieJar::cookieChanged, context, std::move(changed));
+    QObject::connect(m_cookieJar.get(), &SessionCookieJar::cookieChanged, context,
+                     std::move(changed));
 }
 
 } // namespace ombra

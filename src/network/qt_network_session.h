@@ -4,15 +4,20 @@
 
 #include "broker/network_session.h"
 
-#include <QNetworkAccessManager>
+#include <QHash>
 #include <QSslConfiguration>
+
+#include <memory>
 
 namespace ombra {
 
+class HttpAnswerParser;
+class HttpConnection;
 class SessionCookieJar;
 
-// The network stack on Qt Network: one access manager, its in-memory cookie jar and the TLS
-// configuration every request is verified with.
+// The network stack on Qt Network's sockets, on the program's own thread: HTTP/1.1 with one
+// kept-alive connection per site, the in-memory cookie jar and the TLS configuration every
+// connection is verified with.
 class QtNetworkSession final : public NetworkSession {
     Q_DISABLE_COPY_MOVE(QtNetworkSession)
 
@@ -34,9 +39,17 @@ public:
                          std::function<void(const QNetworkCookie&)> changed) override;
 
 private:
-    QNetworkAccessManager m_network;
-    SessionCookieJar* m_cookieJar;
+    QByteArray requestBytes(const NetworkRequest& request) const;
+    HttpConnection* connectionTo(const QUrl& url);
+    void keepCookies(const QUrl& url, const HttpAnswerParser& answer);
+    void keepIdle(HttpConnection* connection);
+    void closeIdleConnections();
+
+    std::unique_ptr<SessionCookieJar> m_cookieJar;
     QSslConfiguration m_tls;
+    // By scheme, host and port: each waits there for its site's next request.
+    QHash<QString, HttpConnection*> m_idle;
+    QByteArray m_acceptLanguage;
 };
 
 } // namespace ombra

@@ -5,6 +5,7 @@
 #include "http_message.h"
 #include "tls_identity.h"
 
+#include <QHash>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -141,4 +142,54 @@ private:
     }
 
     qint64 m_bytes;
+};
+
+// Answers every request on a kept-alive connection with its page in chunks, the first with a
+// cookie; it counts the connections it was given. closeAfterAnswer makes it close each
+// connection a moment after its answer, as a site does with an idle one.
+class ChunkedServer final : public QTcpServer {
+public:
+    explicit ChunkedServer(bool closeAfterAnswer = false)
+        : m_closeAfterAnswer(closeAfterAnswer)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
+        });
+    }
+
+    QString address(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
+
+    int connections = 0;
+    QList<ombra::sim::HttpRequest> requests;
+
+private:
+    void read(QTcpSocket* socket)
+    {
+        QByteArray& received = m_received[socket];
+        received += socket->readAll();
+        ombra::sim::HttpRequest request;
+        while (ombra::sim::RequestParser::take(received, QStringLiteral("http"), request) ==
+               ombra::sim::RequestParser::Result::Ready) {
+            requests.append(request);
+            const QByteArray cookie = requests.size() == 1 ? "Set-Cookie: visit=1\r\n" : "";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + cookie +
+                          "Transfer-Encoding: chunked\r\n\r\n"
+                          "d\r\n<html><body>p\r\n"
+                          "4\r\nage \r\n1\r\n" +
+                          QByteArray::number(requests.size() % 10) +
+                          "\r\n0e\r\n</body></html>\r\n0\r\n\r\n");
+            if (m_closeAfterAnswer)
+                socket->disconnectFromHost();
+        }
+    }
+
+    bool m_closeAfterAnswer;
+    QHash<QTcpSocket*, QByteArray> m_received;
 };

@@ -431,3 +431,29 @@ TEST(BrokerAddress, TopPageOverHttpEverythingElseOverHttps)
     EXPECT_EQ(brokerAddress(settings, LoginPath),
               u"https://broker.example:8443/bsite/visitor/loginUserCheck.do"_s);
 }
+
+TEST(TransportConnections, PagesInChunksComeOverOneKeptAliveConnection)
+{
+    for (const bool siteClosesIdle : {false, true}) {
+        SCOPED_TRACE(siteClosesIdle ? "the site closes each connection" : "kept alive");
+        ChunkedServer server(siteClosesIdle);
+        WebBrowser browser;
+        Settings settings;
+        AppState state;
+        TestClock clock;
+        clock.setStep(100);
+        RecordingWindow window;
+        Transport transport(browser, settings, state, clock, [] {});
+        transport.setMainWindow(&window);
+
+        for (const QString& page : {u"page 1"_s, u"page 2"_s, u"page 3"_s}) {
+            transport.Webbrowser_Get(server.address(u"/page"_s));
+            EXPECT_EQ(state.LastPageHtml, page);
+        }
+        ASSERT_EQ(server.requests.size(), 3) << "each asked for once";
+        EXPECT_EQ(server.connections, siteClosesIdle ? 3 : 1);
+        // The first answer's cookie goes with every later request.
+        EXPECT_TRUE(server.requests[0].cookie("visit").isEmpty());
+        EXPECT_EQ(server.requests[2].cookie("visit"), "1");
+    }
+}

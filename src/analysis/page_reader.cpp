@@ -520,14 +520,20 @@ void PageCells::append(qsizetype begin, qsizetype length)
 void Get_KehaiURL(QuoteContext& context)
 {
     trapped(context.settings, u"Get_KehaiURL", [&] {
-        // Every board link holds this text: a page without it, such as the board itself, has
-        // none, and is not searched for one.
+        // Every board link holds this text right after its "<" and the tag name's letters, so
+        // the first link starts no earlier than the "<" before the text's first place; a page
+        // without it, such as the board itself, has none and is not searched for one.
         static const LiteralSearch BoardLinkText(u" href=\"/bsite/price/stockQuote");
         const QString& page = context.app.LastPageHtml;
+        qsizetype start = BoardLinkText.indexIn(page);
         RegExp engine;
-        const RegExpMatches links = BoardLinkText.indexIn(page) < 0
-                                        ? RegExpMatches()
-                                        : allMatches(engine, patterns::BoardLink, page, 1);
+        if (start >= 0) {
+            while (start > 0 && (page[start - 1] == u'a' || page[start - 1] == u'A'))
+                --start;
+            engine.setStart(start - 1);
+        }
+        const RegExpMatches links =
+            start < 0 ? RegExpMatches() : allMatches(engine, patterns::BoardLink, page, 1);
         if (links.Count() > 0) {
             // '<A href="' before the address, '">' after it; the path it holds is never empty.
             QString address = withoutDelimiters(links.Item(0).view(), 9, 2).toString();

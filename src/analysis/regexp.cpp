@@ -247,18 +247,22 @@ public:
 
     bool isValid() const { return m_run || m_literalRun || m_code; }
 
-    // The first `limit` matches in text order, as begin and length. Throws when the engine
-    // fails.
-    std::vector<std::pair<qsizetype, qsizetype>> find(const QString& subject, qsizetype limit,
-                                                      pcre2_match_data* data) const
+    // The first `limit` matches at or after `start` in text order, as begin and length. Throws
+    // when the engine fails.
+    std::vector<std::pair<qsizetype, qsizetype>> find(const QString& subject, qsizetype start,
+                                                      qsizetype limit, pcre2_match_data* data) const
     {
-        if (m_run)
-            return m_run->find(subject, limit);
-        if (m_literalRun)
-            return m_literalRun->find(subject, limit);
+        if (m_run || m_literalRun) {
+            // Neither looks behind a match's start, so the text before `start` plays no part.
+            const QStringView rest = QStringView(subject).sliced(std::min(start, subject.size()));
+            auto spans = m_run ? m_run->find(rest, limit) : m_literalRun->find(rest, limit);
+            for (auto& span : spans)
+                span.first += subject.size() - rest.size();
+            return spans;
+        }
         std::vector<std::pair<qsizetype, qsizetype>> spans;
         const auto length = static_cast<PCRE2_SIZE>(subject.size());
-        PCRE2_SIZE from = 0;
+        auto from = static_cast<PCRE2_SIZE>(std::min(start, subject.size()));
         while (from <= length) {
             const int result =
                 m_jit ? pcre2_jit_match(m_code, units(subject), length, from, 0, data, nullptr)
@@ -347,7 +351,7 @@ RegExpMatches RegExp::Execute(QString text)
 {
     if (!m_pattern || !m_matchData->data)
         throw engineFailure();
-    auto spans = m_pattern->find(text, m_global ? m_limit : 1, m_matchData->data);
+    auto spans = m_pattern->find(text, m_start, m_global ? m_limit : 1, m_matchData->data);
     return RegExpMatches(std::move(text), std::move(spans));
 }
 

@@ -73,6 +73,9 @@ public:
     // With global set, at most this many (one at least): a reader that reads only the first few
     // matches stops there instead of searching the rest of the page.
     void setMatchLimit(qsizetype limit) { m_limit = std::max<qsizetype>(limit, 1); }
+    // Matches are looked for from this place of the text on (0 at first): a reader that knows
+    // where the first can start skips the text before it.
+    void setStart(qsizetype from) { m_start = std::max<qsizetype>(from, 0); }
 
     // Throws OmbraError when no pattern is set or the engine fails on the text.
     RegExpMatches Execute(QString text);
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<MatchData> m_matchData; // reused by every run of this engine
     bool m_global = false;
     qsizetype m_limit = std::numeric_limits<qsizetype>::max();
+    qsizetype m_start = 0;
 };
 
 } // namespace ombra

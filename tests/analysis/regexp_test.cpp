@@ -101,6 +101,41 @@ TEST(RegExpTest, MatchesKeepTheTextTheyWereFoundIn)
     EXPECT_EQ(matches.Item(0).Value(), QStringLiteral(">before<"));
 }
 
+// From a start the matches begin there or later, and one that began before is not found,
+// whichever engine runs the pattern.
+TEST(RegExpTest, MatchesFromAStartBeginThereOrLater)
+{
+    const struct {
+        const char16_t* pattern;
+        QString text;
+        qsizetype start;
+        QStringList expected;
+    } cases[] = {
+        {patterns::BoardLink,
+         u"<A href=\"/bsite/price/stockQuote.do?1\"><aA href=\"/bsite/price/stockQuote.do?2\">"_s,
+         1,
+         {u"<aA href=\"/bsite/price/stockQuote.do?2\">"_s}},
+        {patterns::TextCell, u"<P>one<P>two<P>"_s, 2, {u">one<"_s, u">two<"_s}},
+        {patterns::TextCell, u"<P>one<P>two<P>"_s, 3, {u">two<"_s}},
+        {patterns::RightCell,
+         u"<TD align=right>1</TD><TD align=right>2</TD>"_s,
+         1,
+         {u"<TD align=right>2</TD>"_s}},
+        {patterns::RightCell, u"<TD align=right>1</TD>"_s, 99, {}},
+    };
+    for (const auto& c : cases) {
+        RegExp engine;
+        engine.setPattern(QString::fromUtf16(c.pattern));
+        engine.setGlobal(true);
+        engine.setStart(c.start);
+        const RegExpMatches matches = engine.Execute(c.text);
+        QStringList found;
+        for (qsizetype i = 0; i < matches.Count(); ++i)
+            found << matches.Item(i).Value();
+        EXPECT_EQ(found, c.expected) << c.text.toStdString() << " from " << c.start;
+    }
+}
+
 TEST(RegExpTest, MissingMatchesAndBadPatternsAreErrors)
 {
     RegExp engine;

@@ -104,7 +104,7 @@ TEST(PlainTextUpdate, RepaintsOnlyTheLinesThatChanged)
 
     PaintLog log(*box.viewport());
     replacePlainText(box, quote(u"2,450"_s, u"21:02"_s)); // the price line, the third
-    QTRY_VERIFY(!log.painted.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.painted.isEmpty(); }));
     QCoreApplication::processEvents();
 
     const QRect caret = box.cursorRect(QTextCursor(box.document()->findBlockByNumber(2)));
@@ -116,7 +116,7 @@ TEST(PlainTextUpdate, RepaintsOnlyTheLinesThatChanged)
     // A line that now wraps moves the lines below it: they are repainted too.
     log.painted = {};
     replacePlainText(box, quote(QString(80, u'9'), u"21:02"_s));
-    QTRY_VERIFY(!log.painted.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.painted.isEmpty(); }));
     QCoreApplication::processEvents();
     const QRect last = box.cursorRect(QTextCursor(box.document()->lastBlock()));
     EXPECT_TRUE(log.painted.contains(last.center()));

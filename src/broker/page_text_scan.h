@@ -44,39 +44,52 @@ inline unsigned laneBits(__m128i lanes)
 
 #endif
 
-// The first '<' or '&' in [p, end), or end.
-inline const char16_t* findMarkup(const char16_t* p, const char16_t* end)
-{
 #if defined(__SSE2__)
-    const __m128i lt = _mm_set1_epi16('<');
-    const __m128i amp = _mm_set1_epi16('&');
-    for (; end - p >= 8; p += 8) {
-        const __m128i units = load(p);
-        if (const unsigned stops =
-                laneBits(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, amp))))
-            return p + __builtin_ctz(stops);
-    }
-#endif
-    while (p < end && *p != u'<' && *p != u'&')
-        ++p;
-    return p;
-}
-
 // The units text must write otherwise than as they are: white space and the other controls
-// (every unit up to ' '), "&", "<", ">" and U+00A0. Returns how many of the eight units at p
-// are none of them.
-#if defined(__SSE2__)
-inline int plainTextUnits(__m128i units)
+// (every unit up to ' '), "&", "<", ">" and U+00A0, as all ones.
+inline __m128i specialTextUnits(__m128i units)
 {
-    const __m128i special = _mm_or_si128(
+    return _mm_or_si128(
         _mm_or_si128(inRange(units, 0, 0x21), _mm_cmpeq_epi16(units, _mm_set1_epi16('&'))),
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('<')),
                                   _mm_cmpeq_epi16(units, _mm_set1_epi16('>'))),
                      _mm_cmpeq_epi16(units, _mm_set1_epi16(short(0xA0)))));
-    const unsigned bits = laneBits(special);
+}
+
+// How many of the eight units text writes as they are, before the first it does not.
+inline int plainTextUnits(__m128i units)
+{
+    const unsigned bits = laneBits(specialTextUnits(units));
     return bits ? __builtin_ctz(bits) : 8;
 }
 #endif
+
+// The first '<' or '&' in [p, end), or end. `plain` tells whether the text before it may be
+// written as it stands: none of its units is one that text writes otherwise (false also where
+// that was not looked at, near the end of the page).
+inline const char16_t* findMarkup(const char16_t* p, const char16_t* end, bool& plain)
+{
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16('<');
+    const __m128i amp = _mm_set1_epi16('&');
+    unsigned special = 0;
+    for (; end - p >= 8; p += 8) {
+        const __m128i units = load(p);
+        const unsigned specials = laneBits(specialTextUnits(units));
+        if (const unsigned stops =
+                laneBits(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, amp)))) {
+            const int stop = __builtin_ctz(stops);
+            plain = !(special | (specials & ((1u << stop) - 1)));
+            return p + stop;
+        }
+        special |= specials;
+    }
+#endif
+    plain = false;
+    while (p < end && *p != u'<' && *p != u'&')
+        ++p;
+    return p;
+}
 
 // Whether the `length` units at p (eight of them readable) are `lower`, an element's name in
 // lower case and padded to eight units, in any case.

@@ -45,6 +45,7 @@ struct Token {
     std::u16string_view name;       // a tag's name in lower case
     const char16_t* from = nullptr; // the text of a text, comment or doctype token
     const char16_t* to = nullptr;
+    bool plain = false; // a text in the page with nothing to escape or collapse
 };
 
 // Cuts a page into tokens by the HTML tokenizing rules. A tag cut off by the end of the page is
@@ -162,7 +163,7 @@ inline void Tokenizer::next(Token& token)
         if (*m_p != u'<') {
             token.kind = Token::Kind::Text;
             token.from = m_p;
-            token.to = m_p = scan::findMarkup(m_p, m_end);
+            token.to = m_p = scan::findMarkup(m_p, m_end, token.plain);
             return;
         }
         if (m_end - m_p >= 3) {

@@ -141,7 +141,7 @@ QString TreeBuilder::run()
             endTag(token);
             break;
         case Token::Kind::Text:
-            text(token.from, token.to);
+            text(token.from, token.to, token.plain);
             break;
         case Token::Kind::RawText:
             if (m_rawKept)
@@ -752,7 +752,7 @@ void TreeBuilder::closeElement(const Token& token)
 // ----- Tree building: text and comments ------------------------------------------------------
 
 // Inlined into the loop: every text of the page comes through here.
-Q_ALWAYS_INLINE void TreeBuilder::text(const char16_t* from, const char16_t* to)
+Q_ALWAYS_INLINE void TreeBuilder::text(const char16_t* from, const char16_t* to, bool plain)
 {
     if (m_phase != Phase::InBody) {
         if (m_phase == Phase::Frameset)
@@ -768,7 +768,7 @@ Q_ALWAYS_INLINE void TreeBuilder::text(const char16_t* from, const char16_t* to)
             m_phase = Phase::InBody;
         }
     }
-    m_writer.text(from, to, m_preformattedCount > 0);
+    m_writer.text(from, to, m_preformattedCount > 0, plain);
 }
 
 // Comments outside the body (in the head, after </body>) are not part of it.

@@ -62,7 +62,7 @@ private:
     Outcome selectEndTag(const Token& token, int select);
     void bodyEndTag(const Token& token);
     void closeElement(const Token& token);
-    void text(const char16_t* from, const char16_t* to);
+    void text(const char16_t* from, const char16_t* to, bool plain = false);
     void comment(const char16_t* from, const char16_t* to);
     void doctype(const char16_t* from, const char16_t* to);
     void enterBody();

@@ -118,7 +118,9 @@ public:
     void endTag(Tag tag, qsizetype nameAt, qsizetype nameLength);
     // Markup of its own, such as an empty element.
     void markup(std::string_view ascii);
-    void text(const char16_t* from, const char16_t* to, bool preformatted);
+    // `plain`: text in the page, with eight units readable from each eighth unit, that has
+    // nothing to escape or collapse.
+    void text(const char16_t* from, const char16_t* to, bool preformatted, bool plain = false);
     // Raw text: as written, with line breaks as LF.
     void verbatim(const char16_t* from, const char16_t* to);
     void comment(const char16_t* from, const char16_t* to);
@@ -138,6 +140,7 @@ public:
     QString take() { return m_out.take(); }
 
 private:
+    static constexpr qsizetype roundedUp(qsizetype length) { return (length + 7) & ~qsizetype(7); }
     bool inPage(const char16_t* at) const
     {
         return std::less_equal<>()(m_pageBegin, at) && std::less<>()(at, m_pageEnd);
@@ -228,32 +231,33 @@ inline void MarkupWriter::markup(std::string_view ascii)
     m_out.putAscii(ascii);
 }
 
-inline void MarkupWriter::text(const char16_t* from, const char16_t* to, bool preformatted)
+inline void MarkupWriter::text(const char16_t* from, const char16_t* to, bool preformatted,
+                               bool plain)
 {
 #if defined(__SSE2__)
-    // Most text is a cell's few characters with nothing to collapse or escape: read from the
-    // page (which goes on past them) and written at once.
+    // Most text is a cell's few characters with nothing to collapse or escape, which the
+    // tokenizer read eight units at a time: written at once, eight units at a time.
     const qsizetype length = to - from;
+    if (plain && !preformatted && !m_skipNewline) {
+        m_out.reserve(1 + roundedUp(length));
+        if (m_pendingSpace) {
+            m_out.put(u' ');
+            m_pendingSpace = false;
+        }
+        char16_t* const out = m_out.room();
+        scan::store(out, scan::load(from));
+        for (qsizetype i = 8; i < length; i += 8)
+            scan::store(out + i, scan::load(from + i));
+        m_out.advance(length);
+        m_textHasContent = true;
+        return;
+    }
+    // White space alone, such as a line break between two rows: one space, if any text
+    // follows.
     if (length > 0 && length <= 8 && !preformatted && !m_skipNewline && inPage(from) &&
-        m_pageEnd - from >= 8) {
-        const __m128i units = scan::load(from);
-        if (scan::plainTextUnits(units) >= length) {
-            m_out.reserve(1 + 8);
-            if (m_pendingSpace) {
-                m_out.put(u' ');
-                m_pendingSpace = false;
-            }
-            scan::store(m_out.room(), units);
-            m_out.advance(length);
-            m_textHasContent = true;
-            return;
-        }
-        // White space alone, such as a line break between two rows: one space, if any text
-        // follows.
-        if (scan::spaceUnits(units) >= length) {
-            m_pendingSpace = true;
-            return;
-        }
+        m_pageEnd - from >= 8 && scan::spaceUnits(scan::load(from)) >= length) {
+        m_pendingSpace = true;
+        return;
     }
 #endif
     if (m_skipNewline && from < to) {

@@ -207,6 +207,14 @@ TEST(PageText, WritesTextAsTheEngineDid)
         {u"a <!-- c -->  <!-- d --> b"_s, u"a <!-- c --><!-- d --> b"_s},
         {u"a</span>  \n  b"_s, u"a b"_s}, // a dropped tag does not split the text
         {u"a\r\nb"_s, u"a b"_s},
+        // Text is read eight units at a time: a run longer than that, a unit to escape or
+        // collapse past the first eight, and text that ends the page.
+        {u"<div><b>x</b>\n 決算短信・業績予想の修正に関するお知らせ</div>"_s,
+         u"<DIV><B>x</B> 決算短信・業績予想の修正に関するお知らせ</DIV>"_s},
+        {u"<div>0123456789\n  abcdefgh>ijklmnopq\u00A0rs</div>"_s,
+         u"<DIV>0123456789 abcdefgh&gt;ijklmnopq&nbsp;rs</DIV>"_s},
+        {u"<div>abcdefghijkl"_s, u"<DIV>abcdefghijkl</DIV>"_s},
+        {u"<div>abcdefgh  i"_s, u"<DIV>abcdefgh i</DIV>"_s},
         // Preformatted text and raw text keep their white space.
         {u"<pre>\n  a\n\n b <b> x  y </b></pre>"_s, u"<PRE>  a\n\n b <B> x  y </B></PRE>"_s},
         {u"<pre>a\r\nb\rc</pre>"_s, u"<PRE>a\nb\nc</PRE>"_s},

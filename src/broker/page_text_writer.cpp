@@ -188,9 +188,11 @@ void MarkupWriter::collapsedText(const char16_t* from, const char16_t* to)
     constexpr qsizetype kChunk = 4096;
     bool pendingSpace = m_pendingSpace;
     bool hasContent = m_textHasContent;
+#if defined(__SSE2__)
     // Text in the page may be read eight units at a time past its end: the page goes on. A cell's
     // text is most often shorter than that.
     const char16_t* const readable = inPage(from) ? m_pageEnd : to;
+#endif
     while (from < to) {
         const char16_t* stop = from + std::min<qsizetype>(to - from, kChunk);
         m_out.reserve((stop - from) * 6 + 8);

@@ -259,6 +259,8 @@ inline void MarkupWriter::text(const char16_t* from, const char16_t* to, bool pr
         m_pendingSpace = true;
         return;
     }
+#else
+    Q_UNUSED(plain); // never set: the tokenizer reads text one unit at a time
 #endif
     if (m_skipNewline && from < to) {
         m_skipNewline = false;

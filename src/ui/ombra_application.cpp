@@ -9,27 +9,15 @@
 #include "ui/main/form1.h"
 #include "ui/mini/form2.h"
 #include "ui/settings/dlog_config.h"
+#include "ui/windows_fonts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFont>
 
 namespace ombra {
 
 namespace {
-
-// The Windows fonts the settings name, drawn with the Japanese fonts installed here.
-void substituteFonts()
-{
-    QFont::insertSubstitutions(
-        QStringLiteral("ＭＳ ゴシック"),
-        {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-    QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"),
-                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
-}
 
 // Unloads a window whatever happens: a failure to close one never keeps the others loaded.
 template <typename Window> void unload(std::unique_ptr<Window> window)
@@ -51,7 +39,7 @@ OmbraApplication::OmbraApplication(ProgramLocation location, const Clock& clock)
     , m_transport(m_browser, m_settings, m_state, clock, endProgramNow)
     , m_login(m_settings, m_state, m_transport, m_browser)
 {
-    substituteFonts();
+    substituteWindowsFonts();
     m_transport.setPageCheck([this] { checkPage(); });
     QObject::connect(&m_browser, &WebBrowser::navigationStarted, &m_browser,
                      [this] { m_errorAnswer = false; });

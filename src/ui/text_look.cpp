@@ -3,6 +3,7 @@
 #include "ui/text_look.h"
 
 #include "ui/twips.h"
+#include "ui/windows_fonts.h"
 
 #include <QPlainTextEdit>
 
@@ -11,7 +12,7 @@ namespace ombra {
 TextLook TextLook::fromSettings(const Settings& settings, SettingKey font, SettingKey colour,
                                 SettingKey size)
 {
-    QFont face(settings.text(font));
+    QFont face(drawnFamily(settings.text(font)));
     if (const qint32 points = settings.number(size); points > 0)
         face.setPointSize(points);
     return {face, twips::colourFromNumber(settings.text(colour))};

@@ -7,6 +7,7 @@
 #include "ui/message_box.h"
 #include "ui/mini/form2.h"
 #include "ui/settings/dlog_config.h"
+#include "ui/windows_fonts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,7 +91,7 @@ TEST_F(EditorDisguiseTest, EscTwiceBringsTheQuoteTextBackWithBothSwitchesOff)
     main().Change_Editer();
     EXPECT_EQ(app.state().DisplayMode, EditorView);
     EXPECT_EQ(main().Text1->toPlainText(), QStringLiteral("買い物\n牛乳\n"));
-    EXPECT_EQ(main().Text1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(main().Text1->font().family(), drawnFamily(QStringLiteral("ＭＳ Ｐゴシック")));
     EXPECT_EQ(main().Text1->palette().color(QPalette::Text), QColor(Qt::black));
     for (QWidget* control : quoteControls())
         EXPECT_FALSE(control->isVisible()) << control->objectName().toStdString();
@@ -109,7 +110,7 @@ TEST_F(EditorDisguiseTest, EscTwiceBringsTheQuoteTextBackWithBothSwitchesOff)
     main().Change_Editer();
     EXPECT_EQ(app.state().DisplayMode, StockView);
     EXPECT_EQ(main().Text1->toPlainText(), shownQuote);
-    EXPECT_EQ(main().Text1->font().family(), QStringLiteral("ＭＳ ゴシック"));
+    EXPECT_EQ(main().Text1->font().family(), drawnFamily(QStringLiteral("ＭＳ ゴシック")));
     EXPECT_EQ(main().Text1->palette().color(QPalette::Text), QColor(0xC0, 0xC0, 0xC0));
     for (QWidget* control : quoteControls())
         EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
@@ -143,7 +144,7 @@ TEST_F(EditorDisguiseTest, AFileThatCannotBeReadGivesAnEmptyPageInTheEditorLook)
         main().Change_Editer();
         EXPECT_EQ(app.state().DisplayMode, EditorView) << c.file.toStdString();
         EXPECT_EQ(main().Text1->toPlainText(), QString());
-        EXPECT_EQ(main().Text1->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        EXPECT_EQ(main().Text1->font().family(), drawnFamily(QStringLiteral("ＭＳ Ｐゴシック")));
         EXPECT_EQ(traced.filter(QStringLiteral("Read_Editファイル")).size(), c.traced ? 1 : 0)
             << c.file.toStdString();
         main().Change_Editer();

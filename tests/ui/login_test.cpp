@@ -9,6 +9,7 @@
 #include "ui/login/dlog_user.h"
 #include "ui/main/form1.h"
 #include "ui/ombra_application.h"
+#include "ui/windows_fonts.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -416,7 +417,7 @@ TEST_F(LoginTest, TheDialogIsLaidOutAsTheLoginBoxWas)
         }
         EXPECT_EQ(text, c.text);
         if (c.points > 0) {
-            EXPECT_EQ(c.control->font().family(), u"ＭＳ Ｐゴシック"_s);
+            EXPECT_EQ(c.control->font().family(), drawnFamily(u"ＭＳ Ｐゴシック"_s));
             EXPECT_EQ(c.control->font().pointSizeF(), c.points);
         } else {
             EXPECT_EQ(c.control->font(), QApplication::font(c.control));

@@ -10,6 +10,7 @@
 #include "core/trace.h"
 #include "ui/twips.h"
 #include "ui/window_services.h"
+#include "ui/windows_fonts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,7 +31,7 @@ constexpr int TextLength = 20;
 
 QFont dialogFont(qreal points)
 {
-    QFont font(u"ＭＳ Ｐゴシック"_s);
+    QFont font(drawnFamily(u"ＭＳ Ｐゴシック"_s));
     font.setPointSizeF(points);
     return font;
 }

@@ -22,6 +22,7 @@
 #include "ui/text_look.h"
 #include "ui/twips.h"
 #include "ui/window_services.h"
+#include "ui/windows_fonts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,7 +147,7 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
     btnLink->setText(QStringLiteral("$"));
     btnLink->setToolTip(QStringLiteral("気配"));
     btnLink->setEnabled(false);
-    QFont buttonFont(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont buttonFont(drawnFamily(QStringLiteral("ＭＳ Ｐゴシック")));
     buttonFont.setPointSizeF(9.75);
     for (QPushButton* button : {btnMain, btnLink}) {
         button->setFont(buttonFont);
@@ -168,7 +169,7 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
 
     Text1 = place<QPlainTextEdit>(this, QStringLiteral("Text1"), {2040, 300, 1995, 1995});
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));
-    QFont textFont(QStringLiteral("ＭＳ ゴシック"));
+    QFont textFont(drawnFamily(QStringLiteral("ＭＳ ゴシック")));
     textFont.setPointSizeF(8.25);
     Text1->setFont(textFont);
     QPalette textPalette = Text1->palette();
@@ -258,7 +259,7 @@ void Form1::InitForm()
         defaultNumber(m_settings, TF2_Size, 10);
 
         const bool editor = m_state.DisplayMode == EditorView;
-        const QFont font(m_settings.text(editor ? TF2_Font : TF1_Font),
+        const QFont font(drawnFamily(m_settings.text(editor ? TF2_Font : TF1_Font)),
                          m_settings.number(editor ? TF2_Size : TF1_Size));
         const QColor colour =
             twips::colourFromNumber(m_settings.text(editor ? TF2_Color : TF1_Color));

@@ -3,6 +3,7 @@
 #include "ui/main/menu_row.h"
 
 #include "ui/twips.h"
+#include "ui/windows_fonts.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -20,7 +21,7 @@ constexpr int DesignPixelSize = 12;
 
 QFont fittingFont(const QString& caption, QSize place)
 {
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    QFont font(drawnFamily(QStringLiteral("ＭＳ Ｐゴシック")));
     for (int pixels = DesignPixelSize; pixels > 6; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);

@@ -10,6 +10,7 @@
 #include "ui/text_look.h"
 #include "ui/twips.h"
 #include "ui/window_services.h"
+#include "ui/windows_fonts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -68,7 +69,7 @@ Form2::Form2(Settings& settings, AppState& state)
     , m_state(state)
 {
     setObjectName(QStringLiteral("Form2"));
-    QFont formFont(QStringLiteral("MS UI Gothic"), 9);
+    QFont formFont(drawnFamily(QStringLiteral("MS UI Gothic")), 9);
     formFont.setBold(true);
     setFont(formFont);
 
@@ -77,7 +78,7 @@ Form2::Form2(Settings& settings, AppState& state)
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setReadOnly(true);
-    QFont textFont(QStringLiteral("MS UI Gothic"));
+    QFont textFont(drawnFamily(QStringLiteral("MS UI Gothic")));
     textFont.setPointSizeF(9.75);
     TextLook{textFont, QColor(0xE0, 0xE0, 0xE0)}.applyTo(*Text1);
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));

@@ -18,6 +18,7 @@
 #include "ui/settings/up_down_control.h"
 #include "ui/twips.h"
 #include "ui/window_services.h"
+#include "ui/windows_fonts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -106,7 +107,7 @@ DlogConfig::DlogConfig(DlogConfigContext context)
 {
     setObjectName(QStringLiteral("DlogConfig"));
     setWindowTitle(QStringLiteral("Config"));
-    QFont formFont(Typeface);
+    QFont formFont(drawnFamily(Typeface));
     formFont.setPointSizeF(9.75);
     setFont(formFont);
     // Sized before it is first loaded: the opening windows place it by its width.
@@ -125,7 +126,7 @@ DlogConfig::DlogConfig(DlogConfigContext context)
     for (int i = 0; i < 5; ++i) {
         frmTabStrip[i] = place<QFrame>(this, QStringLiteral("frmTabStrip(%1)").arg(i),
                                        {240, 420, 3675, FrameHeight});
-        frmTabStrip[i]->setFont(QFont(Typeface, 9));
+        frmTabStrip[i]->setFont(QFont(drawnFamily(Typeface), 9));
         frmTabStrip[i]->setAutoFillBackground(true);
     }
     buildBasicTab(frmTabStrip[0]);

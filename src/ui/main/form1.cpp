@@ -15,6 +15,7 @@
 #include "ui/main/menu_row.h"
 #include "ui/main/stock_code_box.h"
 #include "ui/main/waiting_button.h"
+#include "ui/main/window_icon.h"
 #include "ui/message_box.h"
 #include "ui/mini/form2.h"
 #include "ui/plain_text_update.h"
@@ -28,7 +29,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -89,28 +89,6 @@ int twipsOf(int pixels)
     return twips::fromPixels(pixels);
 }
 
-// A plain text file's icon, which comes with the program.
-QIcon textFileIcon()
-{
-    QIcon textFile;
-    for (const char* size : {"16", "32", "48"})
-        textFile.addFile(QStringLiteral(":/icons/editor-%1.png").arg(QLatin1StringView(size)));
-    return textFile;
-}
-
-// The desktop's own text editor icon, as an editor's window shows it, where its theme has one.
-// Looking through the theme's index takes longer than making and showing the window (7 ms for
-// the hicolor theme's 3,800 lines), so the window starts with the text file's icon and takes
-// the desktop's once it is up.
-void useDesktopEditorIcon(QWidget& window)
-{
-    QTimer::singleShot(0, &window, [&window] {
-        const QIcon editor = QIcon::fromTheme(QStringLiteral("accessories-text-editor"));
-        if (!editor.isNull() && !editor.availableSizes().isEmpty())
-            window.setWindowIcon(editor);
-    });
-}
-
 } // namespace
 
 Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser& browser,
@@ -123,8 +101,7 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setWindowIcon(textFileIcon());
-    useDesktopEditorIcon(*this);
+    useEditorIcon(*this);
     resize(twips::toPixels(QSize(4830, 2310)));
     setMouseTracking(true);
 

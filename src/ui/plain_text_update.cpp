@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "ui/plain_text_update.h"
 
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -78,7 +79,45 @@ void repaintLines(QPlainTextEdit& box, const QList<std::pair<int, int>>& replace
     box.viewport()->update(lineArea);
 }
 
+// Text removed and added inside one line changes that line alone: the base class is told the
+// change as the added text, which it then lays out at once as it does a key typed.
+class ChangedLineLayout final : public QPlainTextDocumentLayout {
+public:
+    explicit ChangedLineLayout(QTextDocument* document)
+        : QPlainTextDocumentLayout(document)
+        , m_blockCount(document->blockCount())
+    {}
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override
+    {
+        const QTextDocument& document = *this->document();
+        const int blockCount = document.blockCount();
+        // As many lines as before and the added text in one line: no line break was added, so
+        // none was removed either.
+        const int added = qMax(charsAdded, 1);
+        const bool inOneLine = blockCount == m_blockCount &&
+                               document.findBlock(from) == document.findBlock(from + added - 1);
+        m_blockCount = blockCount;
+        if (inOneLine)
+            QPlainTextDocumentLayout::documentChanged(from, 0, added);
+        else
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    }
+
+private:
+    int m_blockCount;
+};
+
 } // namespace
+
+void layOutChangedLinesOnly(QPlainTextEdit& box)
+{
+    auto* document = new QTextDocument(&box);
+    document->setDocumentLayout(new ChangedLineLayout(document));
+    document->setDefaultFont(box.font());
+    box.setDocument(document);
+}
 
 void replacePlainText(QPlainTextEdit& box, const QString& text)
 {
@@ -95,7 +134,9 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
         // The box tells of the change once, below; the layout would repaint the whole box after
         // any change, where the lines changed are enough.
         const QSignalBlocker quietBox(box);
-        const QSignalBlocker quietLayout(document.documentLayout());
+        QAbstractTextDocumentLayout& layout = *document.documentLayout();
+        QSignalBlocker quietLayout(layout);
+        const QSizeF size = layout.documentSize();
         const bool undo = document.isUndoRedoEnabled();
         document.setUndoRedoEnabled(false); // which also forgets the history, as a new text does
         for (int number = 0; number < lines->size(); ++number) {
@@ -104,14 +145,19 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
             if (block.text() == line)
                 continue;
             replaced.append({number, block.lineCount()});
-            // Positions, not moves, inside an edit of its own: the line is laid out once, for its
-            // paint, not at each step of the change.
+            // Positions, not moves, inside an edit of its own: the line is laid out once, as the
+            // edit ends, not at each step of the change.
             QTextCursor cursor(block);
             cursor.beginEditBlock();
             cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
             cursor.insertText(line);
             cursor.endEditBlock();
         }
+        // A line that wraps otherwise now changes the text's height, which the scroll bars
+        // follow.
+        quietLayout.unblock();
+        if (layout.documentSize() != size)
+            emit layout.documentSizeChanged(layout.documentSize());
         document.setUndoRedoEnabled(undo);
         document.setModified(false);
         // The caret goes to the start, and the start into view; where the caret already is, its

@@ -15,4 +15,11 @@ namespace ombra {
 // paint draws them without shaping them again.
 void replacePlainText(QPlainTextEdit& box, const QString& text);
 
+// Gives the box a new, empty document whose layout, when text changes inside one line, lays out
+// that line alone. Qt's own layout takes the change to reach as many characters past its start
+// as were removed and added, so a line replaced in place takes the lines below it along, and
+// the next paint lays those out and shapes their text again. Called before the box is given its
+// font and text.
+void layOutChangedLinesOnly(QPlainTextEdit& box);
+
 } // namespace ombra

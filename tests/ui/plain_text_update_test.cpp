@@ -53,32 +53,109 @@ TEST(PlainTextUpdate, LeavesTheBoxAsSettingTheWholeTextDoes)
         {u""_s, u"ログイン中"_s},
         {u"a\u00a0b\r\nc"_s, u"a b\r\nc"_s}, // no-break space and space differ
         {u"wide line that wraps in the box\r\nb"_s, u"w\r\nb"_s},
+        {u"w\r\nb"_s, QString(300, u'9') + u"\r\nb"_s}, // wraps, whatever the width
     };
-    for (const auto& [before, after] : cases) {
-        QPlainTextEdit whole;
-        QPlainTextEdit replaced;
-        for (QPlainTextEdit* box : {&whole, &replaced}) {
-            box->resize(120, 200);
-            box->setPlainText(before);
-            box->moveCursor(QTextCursor::End);
-            box->insertPlainText(u"typed"_s); // an undo step and a caret away from the start
-        }
-        whole.setPlainText(after);
-        QSignalSpy changes(&replaced, &QPlainTextEdit::textChanged);
-        replacePlainText(replaced, after);
+    for (const auto& [before, after] : cases)
+        for (const bool ownLayout : {false, true}) {
+            QPlainTextEdit whole;
+            QPlainTextEdit replaced;
+            if (ownLayout) {
+                layOutChangedLinesOnly(whole);
+                layOutChangedLinesOnly(replaced);
+            }
+            for (QPlainTextEdit* box : {&whole, &replaced}) {
+                box->resize(120, 200);
+                box->setPlainText(before);
+                box->moveCursor(QTextCursor::End);
+                box->insertPlainText(u"typed"_s); // an undo step and a caret away from the start
+            }
+            whole.setPlainText(after);
+            QSignalSpy changes(&replaced, &QPlainTextEdit::textChanged);
+            replacePlainText(replaced, after);
 
-        EXPECT_EQ(replaced.toPlainText(), whole.toPlainText()) << after.toStdString();
-        EXPECT_EQ(replaced.document()->blockCount(), whole.document()->blockCount());
-        for (int i = 0; i < whole.document()->blockCount(); ++i)
-            EXPECT_EQ(replaced.document()->findBlockByNumber(i).text(),
-                      whole.document()->findBlockByNumber(i).text());
-        EXPECT_EQ(replaced.textCursor().position(), 0);
-        EXPECT_FALSE(replaced.textCursor().hasSelection());
-        EXPECT_FALSE(replaced.document()->isUndoAvailable());
-        EXPECT_TRUE(replaced.document()->isUndoRedoEnabled());
-        EXPECT_FALSE(replaced.document()->isModified());
-        EXPECT_EQ(replaced.verticalScrollBar()->value(), 0);
-        EXPECT_EQ(changes.count(), 1);
+            EXPECT_EQ(replaced.toPlainText(), whole.toPlainText()) << after.toStdString();
+            EXPECT_EQ(replaced.document()->blockCount(), whole.document()->blockCount());
+            for (int i = 0; i < whole.document()->blockCount(); ++i)
+                EXPECT_EQ(replaced.document()->findBlockByNumber(i).text(),
+                          whole.document()->findBlockByNumber(i).text());
+            EXPECT_EQ(replaced.textCursor().position(), 0);
+            EXPECT_FALSE(replaced.textCursor().hasSelection());
+            EXPECT_FALSE(replaced.document()->isUndoAvailable());
+            EXPECT_TRUE(replaced.document()->isUndoRedoEnabled());
+            EXPECT_FALSE(replaced.document()->isModified());
+            EXPECT_EQ(replaced.verticalScrollBar()->value(), 0);
+            EXPECT_EQ(replaced.verticalScrollBar()->maximum(),
+                      whole.verticalScrollBar()->maximum());
+            EXPECT_EQ(changes.count(), 1);
+        }
+}
+
+// Each line's layout as the box shows it: where it lies and how many screen lines it takes.
+QList<std::pair<QRectF, int>> lineLayouts(const QPlainTextEdit& box)
+{
+    QList<std::pair<QRectF, int>> layouts;
+    const auto& layout = *box.document()->documentLayout();
+    for (QTextBlock block = box.document()->firstBlock(); block.isValid(); block = block.next())
+        layouts.append({layout.blockBoundingRect(block), block.lineCount()});
+    return layouts;
+}
+
+TEST(PlainTextUpdate, OwnLayoutLaysOutEditsAsQtsDoes)
+{
+    // Edits as typing, pasting and the refreshes make them, in a box narrow enough to wrap.
+    const struct {
+        const char* what;
+        int from;
+        int to;
+        QString text;
+    } edits[] = {
+        {"a character typed", 3, 3, u"x"_s},
+        {"a line replaced by a longer one", 7, 18, u"12/23 21:03 and more than fits"_s},
+        {"a line made shorter again", 7, 37, u"21:04"_s},
+        {"a line break typed", 2, 2, u"\n"_s},
+        {"a line break deleted", 2, 3, u""_s},
+        {"across two lines", 4, 15, u"-"_s},
+        {"the last line emptied", 30, 45, u""_s},
+        {"lines pasted", 0, 0, u"one\ntwo\n"_s},
+    };
+    QPlainTextEdit stock;
+    QPlainTextEdit own;
+    layOutChangedLinesOnly(own);
+    for (QPlainTextEdit* box : {&stock, &own}) {
+        box->resize(120, 200);
+        box->setPlainText(quote(u"2,445"_s, u"21:02"_s));
+        box->show(); // laid out to the width shown
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    }
+    for (const auto& [what, from, to, text] : edits) {
+        for (QPlainTextEdit* box : {&stock, &own}) {
+            QTextCursor cursor(box->document());
+            const int end = box->document()->characterCount() - 1;
+            cursor.setPosition(qMin(from, end));
+            cursor.setPosition(qMin(to, end), QTextCursor::KeepAnchor);
+            cursor.insertText(text);
+        }
+        ASSERT_EQ(own.toPlainText(), stock.toPlainText()) << what;
+        EXPECT_EQ(lineLayouts(own), lineLayouts(stock)) << what;
+        EXPECT_EQ(own.document()->documentLayout()->documentSize(),
+                  stock.document()->documentLayout()->documentSize())
+            << what;
+    }
+}
+
+TEST(PlainTextUpdate, ALineReplacedInPlaceLeavesTheOthersLaidOut)
+{
+    QPlainTextEdit box;
+    layOutChangedLinesOnly(box);
+    box.resize(300, 200);
+    box.setPlainText(quote(u"2,445"_s, u"21:02"_s));
+    lineLayouts(box); // every line laid out
+    for (const QString& price : {u"2,450"_s, u"2,455,000"_s, u""_s}) {
+        replacePlainText(box, quote(price, u"21:03"_s));
+        for (QTextBlock block = box.document()->firstBlock(); block.isValid(); block = block.next())
+            EXPECT_GT(block.layout()->lineCount(), 0)
+                << "line " << block.blockNumber() << " left to be laid out again, price "
+                << price.toStdString();
     }
 }
 

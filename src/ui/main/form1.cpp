@@ -145,6 +145,7 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
     connect(ck手前表示, &QCheckBox::toggled, this, &Form1::ck手前表示_Click);
 
     Text1 = place<QPlainTextEdit>(this, QStringLiteral("Text1"), {2040, 300, 1995, 1995});
+    layOutChangedLinesOnly(*Text1);
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));
     QFont textFont(drawnFamily(QStringLiteral("ＭＳ ゴシック")));
     textFont.setPointSizeF(8.25);

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/trace.h"
 #include "ui/main/form1.h"
+#include "ui/plain_text_update.h"
 #include "ui/settings/dlog_config.h"
 #include "ui/text_look.h"
 #include "ui/twips.h"
@@ -74,6 +75,7 @@ Form2::Form2(Settings& settings, AppState& state)
     setFont(formFont);
 
     Text1 = place<QPlainTextEdit>(this, QStringLiteral("Text1"), {60, 60, 1935, 1935}, {});
+    layOutChangedLinesOnly(*Text1);
     Text1->setFrameShape(QFrame::NoFrame);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -23,6 +23,12 @@
 
 namespace ombra {
 
+void paintWithoutSharedImages()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 #ifdef OMBRA_HAVE_XCB
 namespace {
 

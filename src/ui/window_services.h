@@ -12,6 +12,12 @@ namespace ombra {
 class Settings;
 struct AppState;
 
+// Has the X11 window system take each paint over the connection, not as a shared-memory image:
+// a paint over an area last sent that way first waits for the server to have read it, a round
+// trip that wakes Qt's event reader once a refresh, to send the few lines a refresh draws. Called
+// before the application object is made; a value set for it in the environment stands.
+void paintWithoutSharedImages();
+
 // Applies General/Transparency as the window's opacity. A return to 255 is applied once; every
 // lower value on every call. AppliedOpacity remembers what was applied last.
 void Set_不透明度(QWidget& window, const Settings& settings, AppState& state);

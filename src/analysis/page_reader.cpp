@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,8 @@ public:
     {
         QVarLengthArray<Match, 4> found;
         qsizetype size = text.size();
-        bool grows = false; // at one of them
+        bool grows = false;   // at one of them
+        bool shrinks = false; // at one of them
         for (Match next = nextAt(text, 0); next.replacement;
              next = nextAt(text, next.begin + next.replacement->before.size())) {
             found.append(next);
@@ -72,31 +74,14 @@ public:
                 next.replacement->after.size() - next.replacement->before.size();
             size += growth;
             grows = grows || growth > 0;
+            shrinks = shrinks || growth < 0;
         }
         if (found.isEmpty())
             return;
-        // Where none grows the text is written over itself: what is written never passes what is
-        // still to be read.
-        QString grown;
-        QChar* const to = grows ? (grown.resize(size), grown.data()) : text.data();
-        const QChar* const from = text.constData();
-        const auto move = [](QChar* target, const QChar* source, qsizetype count) {
-            std::memmove(target, source, std::size_t(count) * sizeof(QChar));
-            return target + count;
-        };
-        QChar* written = to;
-        qsizetype read = 0;
-        for (const auto& [replacement, begin] : found) {
-            written = move(written, from + read, begin - read);
-            written = move(written, reinterpret_cast<const QChar*>(replacement->after.utf16()),
-                           replacement->after.size());
-            read = begin + replacement->before.size();
-        }
-        move(written, from + read, text.size() - read);
-        if (grown.isNull())
-            text.truncate(size);
+        if (grows && !shrinks)
+            growInPlace(text, found, size);
         else
-            text = std::move(grown);
+            rewrite(text, found, size, grows);
     }
 
 private:
@@ -109,6 +94,58 @@ private:
         const Replacement* replacement = nullptr; // none at the end
         qsizetype begin = 0;                      // where its before-text is
     };
+
+    static void move(QChar* target, const QChar* source, qsizetype count)
+    {
+        std::memmove(target, source, std::size_t(count) * sizeof(QChar));
+    }
+
+    static const QChar* unitsOf(QStringView text)
+    {
+        return reinterpret_cast<const QChar*>(text.utf16());
+    }
+
+    // Every replacement grows the text or keeps its size: the text is written from its end, in
+    // the room it mostly has to spare, and never passes what is still to be read before it.
+    static void growInPlace(QString& text, std::span<const Match> found, qsizetype size)
+    {
+        qsizetype read = text.size();
+        text.resize(size);
+        QChar* const data = text.data();
+        qsizetype written = size;
+        for (auto match = found.rbegin(); match != found.rend(); ++match) {
+            const QStringView after = match->replacement->after;
+            const qsizetype end = match->begin + match->replacement->before.size();
+            written -= read - end;
+            move(data + written, data + end, read - end);
+            written -= after.size();
+            move(data + written, unitsOf(after), after.size());
+            read = match->begin;
+        }
+    }
+
+    // From the start: over the text itself when none grows, as what is written then never
+    // passes what is still to be read, else into a new text.
+    static void rewrite(QString& text, std::span<const Match> found, qsizetype size, bool grows)
+    {
+        QString grown;
+        QChar* const to = grows ? (grown.resize(size), grown.data()) : text.data();
+        const QChar* const from = text.constData();
+        qsizetype written = 0;
+        qsizetype read = 0;
+        for (const auto& [replacement, begin] : found) {
+            move(to + written, from + read, begin - read);
+            written += begin - read;
+            move(to + written, unitsOf(replacement->after), replacement->after.size());
+            written += replacement->after.size();
+            read = begin + replacement->before.size();
+        }
+        move(to + written, from + read, text.size() - read);
+        if (grows)
+            text = std::move(grown);
+        else
+            text.truncate(size);
+    }
 
     // The first replacement to make at or after `done`.
     Match nextAt(QStringView text, qsizetype done) const
@@ -145,12 +182,38 @@ RegExpMatches allMatches(RegExp& engine, const char16_t* pattern, const QString&
     return engine.Execute(text);
 }
 
-// "<INPUT type=hidden value=TKY name=market>" gives "TKY": the page writes the value first.
-QString hiddenValue(const RegExpMatch& input, const QString& name)
+// Removes every place of the needle, found left to right in the text as it was, as
+// QString::remove does, in the text's own room.
+template <qsizetype Room>
+void removeEvery(QVarLengthArray<char16_t, Room>& text, std::u16string_view needle)
 {
-    QString value = withoutDelimiters(input.view(), 19, 1).toString();
-    value.remove(u' ').remove(u"value="_s).remove(name);
-    return value;
+    const std::u16string_view whole(text.data(), std::size_t(text.size()));
+    std::size_t found = whole.find(needle);
+    if (found == std::u16string_view::npos)
+        return;
+    char16_t* out = text.data() + found; // never ahead of what is still to be read
+    for (;;) {
+        const std::size_t rest = found + needle.size();
+        found = whole.find(needle, rest);
+        const std::size_t end = found == std::u16string_view::npos ? whole.size() : found;
+        out = std::copy(text.data() + rest, text.data() + end, out);
+        if (found == std::u16string_view::npos)
+            break;
+    }
+    text.resize(out - text.data());
+}
+
+// "<INPUT type=hidden value=TKY name=market>" gives "TKY": the page writes the value first. The
+// value is worked out on the stack, as the three removals one after another would leave it.
+QString hiddenValue(const RegExpMatch& input, std::u16string_view name)
+{
+    QVarLengthArray<char16_t, 64> value;
+    for (const QChar c : withoutDelimiters(input.view(), 19, 1))
+        if (c != u' ')
+            value.append(c.unicode());
+    removeEvery(value, u"value=");
+    removeEvery(value, name);
+    return QString(reinterpret_cast<const QChar*>(value.constData()), value.size());
 }
 
 // The current price as the board's no-wrap price cell writes it, before its "&nbsp;".
@@ -510,13 +573,6 @@ QStringView PageCells::operator[](qsizetype index) const
     return QStringView(m_text).sliced(span.begin, span.length);
 }
 
-void PageCells::append(qsizetype begin, qsizetype length)
-{
-    if (m_count >= Size)
-        throw OmbraError::subscriptOutOfRange();
-    m_spans[static_cast<std::size_t>(m_count++)] = {begin, length};
-}
-
 void Get_KehaiURL(QuoteContext& context)
 {
     trapped(context.settings, u"Get_KehaiURL", [&] {
@@ -565,10 +621,9 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
         RegExp engine;
         const RegExpMatches inputs = allMatches(engine, patterns::HiddenInput, page, 3);
         if (inputs.Count() >= 2) {
-            context.quote.KehaiAtime = hiddenValue(inputs.Item(0), u"name=atime"_s);
-            context.quote.KehaiProductCode =
-                hiddenValue(inputs.Item(1), u"name=ipm_product_code"_s);
-            context.quote.KehaiMarket = hiddenValue(inputs.Item(2), u"name=market"_s);
+            context.quote.KehaiAtime = hiddenValue(inputs.Item(0), u"name=atime");
+            context.quote.KehaiProductCode = hiddenValue(inputs.Item(1), u"name=ipm_product_code");
+            context.quote.KehaiMarket = hiddenValue(inputs.Item(2), u"name=market");
         }
 
         // Only the board page has the sell-quantity heading.

@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
-#include <QString>
+#include "core/ombra_error.h"
 
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -24,7 +25,12 @@ public:
 
     // The next cell is text's [begin, begin + length); the text is given once all are placed.
     // Throws like operator[] when all Size cells are placed.
-    void append(qsizetype begin, qsizetype length);
+    void append(qsizetype begin, qsizetype length)
+    {
+        if (m_count >= Size)
+            throw OmbraError::subscriptOutOfRange();
+        m_spans[static_cast<std::size_t>(m_count++)] = {begin, length};
+    }
     void setText(const QString& text) { m_text = text; }
 
 private:

@@ -155,6 +155,24 @@ void replaceIn(QString& text, QStringView before, QStringView after)
         text.replace(before.toString(), after.toString());
 }
 
+// "1,234(10:15)" reads as the price, two blanks and the time: every "(" becomes two blanks and
+// every ")" goes, in one pass.
+QString withTimesApart(QStringView text)
+{
+    QString apart(2 * text.size(), Qt::Uninitialized);
+    QChar* out = apart.data();
+    for (const QChar c : text) {
+        if (c == u'(') {
+            *out++ = u' ';
+            *out++ = u' ';
+        } else if (c != u')') {
+            *out++ = c;
+        }
+    }
+    apart.truncate(out - apart.constData());
+    return apart;
+}
+
 // A stock's quote page or its board: name, time, price, change and volume with what changed
 // since the previous refresh, then open, high and low, or the board.
 QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind kind,
@@ -209,8 +227,7 @@ QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind 
         return text += board;
     text += u'始' % cells[cell::Open] % CrLf % u'高' % cells[cell::High] % CrLf % u'安' %
             cells[cell::Low];
-    // "1,234(10:15)" reads as the price, two blanks and the time.
-    return text.replace(u'(', u"  "_s).remove(u')');
+    return withTimesApart(text);
 }
 
 // A registered list: one line per stock with its code, a short name, price, change and the

@@ -328,14 +328,6 @@ RegExpMatches::RegExpMatches(QString subject, std::vector<std::pair<qsizetype, q
     , m_spans(std::move(spans))
 {}
 
-RegExpMatch RegExpMatches::Item(qsizetype index) const
-{
-    if (index < 0 || index >= Count())
-        throw OmbraError::invalidProcedureCall();
-    const auto [begin, length] = m_spans[static_cast<std::size_t>(index)];
-    return RegExpMatch(QStringView(m_subject).sliced(begin, length));
-}
-
 RegExp::RegExp()
     : m_matchData(std::make_unique<MatchData>())
 {}

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include "core/ombra_error.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -47,7 +49,13 @@ public:
 
     qsizetype Count() const { return static_cast<qsizetype>(m_spans.size()); }
     // Throws OmbraError (invalid procedure call) for an index outside 0 to Count() - 1.
-    RegExpMatch Item(qsizetype index) const;
+    RegExpMatch Item(qsizetype index) const
+    {
+        if (index < 0 || index >= Count())
+            throw OmbraError::invalidProcedureCall();
+        const auto [begin, length] = m_spans[static_cast<std::size_t>(index)];
+        return RegExpMatch(QStringView(m_subject).sliced(begin, length));
+    }
 
 private:
     QString m_subject; // shares the searched text, which the caller may change afterwards

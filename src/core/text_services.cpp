@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace ombra {
 
@@ -16,33 +17,52 @@ namespace {
 constexpr QChar IdeographicSpace = u'\u3000';
 constexpr QChar FullwidthMinus = u'\uFF0D';
 
-// The usual figure, a whole number as a page or a list writes it ("1234", "-1,128", "+25"),
-// formatted in place as the general rules below would: grouped, "+" before a positive value
-// when signed, "－" for zero, padded with blanks to the width. Returns false, leaving the value
-// alone, for any other text. Fifteen digits at most, so that the number is exact as a double.
-bool formatWholeNumber(QString& value, qsizetype columns, bool signed_)
+struct WholeNumber final {
+    bool negative = false;
+    char16_t digits[15]; // without leading zeros
+    qsizetype count = 0;
+};
+
+// The digits of a whole number as a page or a list writes it ("1234", "-1,128", "+25"), fifteen
+// at most, so that the number is exact as a double; nothing for any other text. The "－" that
+// stands for no change reads as a zero, as the general rules format it.
+std::optional<WholeNumber> readWholeNumber(QStringView text)
 {
-    const QStringView text = value;
+    WholeNumber number;
+    if (text.size() == 1 && text.front() == FullwidthMinus)
+        return number;
     qsizetype at = 0;
-    const bool negative = !text.isEmpty() && text.front() == u'-';
+    number.negative = !text.isEmpty() && text.front() == u'-';
     if (!text.isEmpty() && (text.front() == u'-' || text.front() == u'+'))
         ++at;
     if (at >= text.size() || text[at] < u'0' || text[at] > u'9')
-        return false;
-    char16_t digits[15];
-    qsizetype count = 0;
+        return std::nullopt;
     for (; at < text.size(); ++at) {
         const char16_t c = text[at].unicode();
         if (c == u',')
             continue;
         if (c < u'0' || c > u'9')
-            return false;
-        if (c == u'0' && count == 0)
+            return std::nullopt;
+        if (c == u'0' && number.count == 0)
             continue; // a leading zero
-        if (count == qsizetype(std::size(digits)))
-            return false;
-        digits[count++] = c;
+        if (number.count == qsizetype(std::size(number.digits)))
+            return std::nullopt;
+        number.digits[number.count++] = c;
     }
+    return number;
+}
+
+// The usual figure formatted in place as the general rules below would: grouped, "+" before a
+// positive value when signed, "－" for zero, padded with blanks to the width. Returns false,
+// leaving the value alone, for any other text.
+bool formatWholeNumber(QString& value, qsizetype columns, bool signed_)
+{
+    const std::optional<WholeNumber> number = readWholeNumber(value);
+    if (!number)
+        return false;
+    const bool negative = number->negative;
+    const char16_t* const digits = number->digits;
+    const qsizetype count = number->count;
 
     if (count == 0) {
         // "－" is drawn two columns wide, so a zero is one character shorter than the width.

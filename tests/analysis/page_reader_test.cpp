@@ -86,6 +86,11 @@ TEST_F(PageReaderTest, HiddenValuesNeedTheFirstThreeInputs)
          "name=ipm_product_code><SELECT name=market><OPTION value=OSK selected>大証*</OPTION>"
          "<OPTION value=TKY>東証</OPTION></SELECT>"_s,
          u"1"_s, u"6758"_s, u"OSK"_s},
+        // Blanks go first, then every "value=" and the name as the text held them, left to right:
+        // a "value=" that the removals bring together stays.
+        {u"<INPUT type=hidden value=valvalue=ue=X name=atime><INPUT type=hidden  value=72 03 "_s
+         "name=ipm_product_code name=ipm_product_code><INPUT type=hidden value=T K Y name=market>"_s,
+         u"value=X"_s, u"7203"_s, u"TKY"_s},
         // One input: nothing changes. Two: the third is missing and the reader ends there.
         {u"<INPUT type=hidden value=X name=atime>"_s, u"a"_s, u"c"_s, u"m"_s},
         {u"<INPUT type=hidden value=X name=atime><INPUT type=hidden value=Y "_s
@@ -224,6 +229,32 @@ TEST_F(PageReaderTest, EveryMarketSelectorBecomesItsHiddenInputAndName)
               "<SELECT name=market><OPTION value=NGY selected>名証*</OPTION>"
               "<OPTION value=TKY>東証</OPTION></SELECT>&nbsp;&nbsp; <B>東証*<P>"_s);
     EXPECT_EQ(bench.quote.KehaiMarket, u"TKY"_s);
+}
+
+// The names make the text longer: written into the room the page has to spare, or into a new
+// text when it has none or is shared, the page reads the same and a copy of it stays as it was.
+TEST_F(PageReaderTest, MarketNamesFollowEveryHiddenMarketInput)
+{
+    const QString spaces = u"&nbsp;&nbsp; "_s;
+    const QString tokyo = u"<INPUT type=hidden value=TKY name=market>"_s;
+    const QString osaka = u"<INPUT type=hidden value=OSK name=market>"_s;
+    const QString page = u"<P>"_s + tokyo + spaces + u"<P>"_s + osaka + spaces + u"<P>x"_s;
+    const QString named =
+        u"<P>"_s + tokyo + u"東証*"_s + spaces + u"<P>"_s + osaka + u"大証*"_s + spaces + u"<P>x"_s;
+    for (const qsizetype room : {qsizetype(0), qsizetype(64)}) {
+        for (const bool shared : {false, true}) {
+            QString text;
+            text.reserve(page.size() + room);
+            text += page;
+            const QString copy = shared ? text : QString();
+            bench.app.LastPageHtml = std::move(text);
+            QString dump;
+            PageCells cells;
+            Get_MainHTML(bench.context, dump, cells);
+            EXPECT_EQ(bench.app.LastPageHtml, named) << room << shared;
+            EXPECT_EQ(copy, shared ? page : QString());
+        }
+    }
 }
 
 TEST_F(PageReaderTest, CellsPastTheLastPlaceEndTheReading)

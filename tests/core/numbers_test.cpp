@@ -113,6 +113,11 @@ TEST(TextServices, FormatFieldModes)
         {u"Num", u"3", u"999999999999999", -1, u"+999,999,999,999,999"},
         {u"Num", u"3", u"-1000000000000000", 0, u"-1,000,000,000,000,000"},
         {u"Num", u"07", u"-", 0, u"     －"},
+        // The "－" a figure without change reads, at any width.
+        {u"Num", u"07", u"－", -1, u"     －"},
+        {u"Num", u"1", u"－", 0, u"－"},
+        {u"Num", u"0", u"－", -1, u"－"},
+        {u"Num", u"07", u"－－", 0, u"     －"},
         {u"Num", u"07", u" 1 ", -1, u"     +1"},
         {u"Num", u"07", u"2.5", 0, u"      3"},
         {u"Num", u"07", u"12a", 0, u"    12a"},

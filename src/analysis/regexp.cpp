@@ -64,6 +64,10 @@ private:
     quint64 m_bits[2] = {};
 };
 
+// Room made at once for the matches of a pattern that a reader reads a few of, such as a board's
+// thirty cells or a form's hidden inputs, so that they are not moved as they come.
+constexpr qsizetype FewMatches = 32;
+
 // Characters that are not literal outside a set.
 constexpr QStringView Metacharacters = u"\\^$.|?*+()[]{}";
 
@@ -186,6 +190,7 @@ public:
     std::vector<std::pair<qsizetype, qsizetype>> find(QStringView text, qsizetype limit) const
     {
         std::vector<std::pair<qsizetype, qsizetype>> spans;
+        spans.reserve(std::size_t(std::min<qsizetype>(limit, FewMatches)));
         const LiteralSearch prefix(m_prefix);
         const char16_t* const units = text.utf16();
         qsizetype at = prefix.indexIn(text);
@@ -246,6 +251,7 @@ public:
     CompiledPattern& operator=(const CompiledPattern&) = delete;
 
     bool isValid() const { return m_run || m_literalRun || m_code; }
+    bool usesPcre2() const { return m_code != nullptr; }
 
     // The first `limit` matches at or after `start` in text order, as begin and length. Throws
     // when the engine fails.
@@ -261,6 +267,7 @@ public:
             return spans;
         }
         std::vector<std::pair<qsizetype, qsizetype>> spans;
+        spans.reserve(std::size_t(std::min<qsizetype>(limit, FewMatches)));
         const auto length = static_cast<PCRE2_SIZE>(subject.size());
         auto from = static_cast<PCRE2_SIZE>(std::min(start, subject.size()));
         while (from <= length) {
@@ -328,9 +335,7 @@ RegExpMatches::RegExpMatches(QString subject, std::vector<std::pair<qsizetype, q
     , m_spans(std::move(spans))
 {}
 
-RegExp::RegExp()
-    : m_matchData(std::make_unique<MatchData>())
-{}
+RegExp::RegExp() = default;
 
 RegExp::~RegExp() = default;
 
@@ -341,9 +346,15 @@ void RegExp::setPattern(const QString& pattern)
 
 RegExpMatches RegExp::Execute(QString text)
 {
-    if (!m_pattern || !m_matchData->data)
+    if (!m_pattern)
         throw engineFailure();
-    auto spans = m_pattern->find(text, m_start, m_global ? m_limit : 1, m_matchData->data);
+    // Only PCRE2 needs room for a match; the scanned patterns, most of a page's, do not.
+    if (m_pattern->usesPcre2() && !m_matchData)
+        m_matchData = std::make_unique<MatchData>();
+    if (m_matchData && !m_matchData->data)
+        throw engineFailure();
+    auto spans = m_pattern->find(text, m_start, m_global ? m_limit : 1,
+                                 m_matchData ? m_matchData->data : nullptr);
     return RegExpMatches(std::move(text), std::move(spans));
 }
 

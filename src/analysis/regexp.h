@@ -92,7 +92,7 @@ private:
     struct MatchData;
 
     std::shared_ptr<const CompiledPattern> m_pattern;
-    std::unique_ptr<MatchData> m_matchData; // reused by every run of this engine
+    std::unique_ptr<MatchData> m_matchData; // made by the first run that needs it, then reused
     bool m_global = false;
     qsizetype m_limit = std::numeric_limits<qsizetype>::max();
     qsizetype m_start = 0;

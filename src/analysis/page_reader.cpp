@@ -204,8 +204,10 @@ void removeEvery(QVarLengthArray<char16_t, Room>& text, std::u16string_view need
 }
 
 // "<INPUT type=hidden value=TKY name=market>" gives "TKY": the page writes the value first. The
-// value is worked out on the stack, as the three removals one after another would leave it.
-QString hiddenValue(const RegExpMatch& input, std::u16string_view name)
+// value is worked out on the stack, as the three removals one after another would leave it, and
+// a target that already holds it keeps its text: the code and the market come back on every
+// refresh.
+void setHiddenValue(QString& target, const RegExpMatch& input, std::u16string_view name)
 {
     QVarLengthArray<char16_t, 64> value;
     for (const QChar c : withoutDelimiters(input.view(), 19, 1))
@@ -213,7 +215,9 @@ QString hiddenValue(const RegExpMatch& input, std::u16string_view name)
             value.append(c.unicode());
     removeEvery(value, u"value=");
     removeEvery(value, name);
-    return QString(reinterpret_cast<const QChar*>(value.constData()), value.size());
+    const QStringView found(value.constData(), value.size());
+    if (target.isNull() || target != found)
+        target = found.toString();
 }
 
 // The current price as the board's no-wrap price cell writes it, before its "&nbsp;".
@@ -621,9 +625,10 @@ void Get_KehaiHTML(QuoteContext& context, QString& BoardText)
         RegExp engine;
         const RegExpMatches inputs = allMatches(engine, patterns::HiddenInput, page, 3);
         if (inputs.Count() >= 2) {
-            context.quote.KehaiAtime = hiddenValue(inputs.Item(0), u"name=atime");
-            context.quote.KehaiProductCode = hiddenValue(inputs.Item(1), u"name=ipm_product_code");
-            context.quote.KehaiMarket = hiddenValue(inputs.Item(2), u"name=market");
+            setHiddenValue(context.quote.KehaiAtime, inputs.Item(0), u"name=atime");
+            setHiddenValue(context.quote.KehaiProductCode, inputs.Item(1),
+                           u"name=ipm_product_code");
+            setHiddenValue(context.quote.KehaiMarket, inputs.Item(2), u"name=market");
         }
 
         // Only the board page has the sell-quantity heading.

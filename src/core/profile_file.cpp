@@ -204,10 +204,11 @@ FileStamp stampOf(const struct stat& info)
             nanoseconds(changed)};
 }
 
-std::optional<FileStamp> stampOf(const QString& path)
+// The path as QFile::encodeName() gives it.
+std::optional<FileStamp> stampOf(const QByteArray& encodedPath)
 {
     struct stat info {};
-    if (stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (stat(encodedPath.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return stampOf(info);
 }
@@ -221,7 +222,7 @@ std::optional<FileStamp> stampOf(const QFile& open)
 }
 #else
 // Elsewhere the file is read every time.
-std::optional<FileStamp> stampOf(const QString&)
+std::optional<FileStamp> stampOf(const QByteArray&)
 {
     return std::nullopt;
 }
@@ -481,6 +482,7 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
     // with its lines, for as long as the disk shows it unchanged.
     struct Kept final {
         QString path;
+        QByteArray encodedPath; // for the file system, made once
         FileStamp stamp;
         QByteArray bytes;
         std::shared_ptr<const Index> index;
@@ -492,7 +494,7 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
     profile.m_path = path;
     {
         const std::lock_guard lock(mutex);
-        if (kept && kept->path == path && stampOf(path) == kept->stamp) {
+        if (kept && kept->path == path && stampOf(kept->encodedPath) == kept->stamp) {
             profile.m_original = kept->bytes;
             profile.m_bytes = kept->bytes;
             profile.m_index = kept->index;
@@ -508,7 +510,7 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
     profile.index();
     if (read->stamp && isSettled(*read->stamp)) {
         const std::lock_guard lock(mutex);
-        kept = Kept{path, *read->stamp, profile.m_bytes, profile.m_index};
+        kept = Kept{path, QFile::encodeName(path), *read->stamp, profile.m_bytes, profile.m_index};
     }
     return profile;
 }

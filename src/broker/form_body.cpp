@@ -2,9 +2,8 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "broker/form_body.h"
 
+#include "core/code_page_932.h"
 #include "core/ombra_error.h"
-
-#include <QStringEncoder>
 
 namespace ombra {
 
@@ -12,12 +11,12 @@ namespace {
 
 // Every byte but the unreserved characters is escaped, so the broker reads back exactly the
 // code page 932 bytes of the text.
-QByteArray encoded(QStringEncoder& encoder, const QString& text)
+QByteArray encoded(const QString& text)
 {
-    const QByteArray bytes = encoder(text);
-    if (encoder.hasError())
+    const std::optional<QByteArray> bytes = toCodePage932Exactly(text);
+    if (!bytes)
         throw OmbraError::invalidProcedureCall();
-    return bytes.toPercentEncoding();
+    return bytes->toPercentEncoding();
 }
 
 } // namespace
@@ -26,12 +25,11 @@ QByteArray formBody(const QStringList& names, const QStringList& values)
 {
     if (values.size() < names.size())
         throw OmbraError::subscriptOutOfRange();
-    QStringEncoder encoder("windows-31j");
     QByteArray body;
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (!body.isEmpty())
             body += '&';
-        body += encoded(encoder, names[i]) + '=' + encoded(encoder, values[i]);
+        body += encoded(names[i]) + '=' + encoded(values[i]);
     }
     return body;
 }

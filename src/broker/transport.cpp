@@ -27,14 +27,28 @@ constexpr qint64 WaitLimitMsecs = 15'000;
 constexpr int PollMsecs = 100;
 constexpr int SecondsPerDay = 24 * 60 * 60;
 
-// One poll of the wait: the program goes on (timers, input, the browser's events) for 100 ms,
-// instead of sleeping through them.
-void pumpOnePoll()
-{
-    QEventLoop loop;
-    QTimer::singleShot(PollMsecs, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+// The polls of one wait: the program goes on (timers, input, the browser's events) for 100 ms
+// each, instead of sleeping through them. One loop and one timer serve all of a wait's polls.
+class Polls final {
+public:
+    Polls()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(PollMsecs);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+    }
+
+    void pumpOne()
+    {
+        m_timer.start();
+        m_loop.exec();
+    }
+
+private:
+    QEventLoop m_loop;
+    QTimer m_timer;
+};
 
 } // namespace
 
@@ -126,6 +140,7 @@ void Transport::データ受信()
         // The completion is used one poll after it is seen, so that the page-complete handling
         // has run by the time the body is read.
         bool complete = false;
+        Polls polls;
         while (!complete) {
             complete = m_browser.ReadyState() == WebBrowser::ReadyStateComplete;
             // A failed connection brings no page, ever: the wait ends at once.
@@ -137,7 +152,7 @@ void Transport::データ受信()
                 endWithoutPage(timeoutText());
                 return;
             }
-            pumpOnePoll();
+            polls.pumpOne();
             // The main window was closed during the poll; its unload handler has saved the
             // settings. Nothing of the page is handled any more.
             if (!m_window) {

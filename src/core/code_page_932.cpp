@@ -6,6 +6,9 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace ombra {
 
@@ -51,15 +54,15 @@ bool holds(QStringView text, const QByteArray& bytes)
 }
 
 // One character (one or two UTF-16 units) at a time: the slow way, for a text that holds a
-// character the code page lacks.
-QByteArray encodeEach(QStringView text)
+// character the code page lacks. Each such character is written as "?", and lost tells so.
+QByteArray encodeEach(QStringView text, bool& lost)
 {
     QByteArray bytes;
     bytes.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length =
             text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2
-                                                                                              : 1;
+                                                                                             : 1;
         const QStringView character = text.sliced(i, length);
         i += length;
         if (character[0].unicode() < 0x80) {
@@ -67,14 +70,17 @@ QByteArray encodeEach(QStringView text)
             continue;
         }
         const QByteArray one = encoded(character);
-        bytes += holds(character, one) ? one : QByteArray("?");
+        if (holds(character, one)) {
+            bytes += one;
+        } else {
+            bytes += '?';
+            lost = true;
+        }
     }
     return bytes;
 }
 
-} // namespace
-
-QByteArray toCodePage932(QStringView text)
+QByteArray encode(QStringView text, bool& lost)
 {
     if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
         return text.toLatin1();
@@ -84,7 +90,122 @@ QByteArray toCodePage932(QStringView text)
         if (holds(text, bytes))
             return bytes;
     }
-    return encodeEach(text);
+    return encodeEach(text, lost);
+}
+
+// Every character of the code page (ASCII, the half-width katakana, the double-byte
+// characters) as the system's converter reads it, so that a page is read without a converter
+// call. Built once, from one conversion of them all, each followed by a letter that shows it
+// was read as one unit; a converter that reads any otherwise leaves no table.
+class CharacterTable final {
+public:
+    static const CharacterTable* get()
+    {
+        static const std::unique_ptr<const CharacterTable> table = build();
+        return table.get();
+    }
+
+    char16_t single(unsigned char c) const { return m_single[c]; }
+    char16_t pair(unsigned char lead, unsigned char trail) const
+    {
+        return m_pairs[leadIndex(lead) * 256 + trail];
+    }
+
+private:
+    static constexpr int LeadBytes = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
+
+    static int leadIndex(unsigned char lead)
+    {
+        return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31;
+    }
+
+    static std::unique_ptr<const CharacterTable> build()
+    {
+        auto table = std::make_unique<CharacterTable>();
+        QByteArray all;
+        std::vector<char16_t*> places;
+        const auto add = [&](std::initializer_list<unsigned char> character, char16_t* place) {
+            for (const unsigned char c : character)
+                all += char(c);
+            all += 'A';
+            places.push_back(place);
+        };
+        for (int c = 0; c < 256; ++c) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (isSwappedControl(byte))
+                table->m_single[byte] = byte;
+            else if (isSingleByte(byte))
+                add({byte}, &table->m_single[byte]);
+        }
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isCodePage932LeadByte(static_cast<unsigned char>(lead)))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (isTrailByte(static_cast<unsigned char>(trail)))
+                    add({static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)},
+                        &table->m_pairs[leadIndex(static_cast<unsigned char>(lead)) * 256 + trail]);
+            }
+        }
+        const QString text = decoded(all);
+        if (text.size() != qsizetype(places.size()) * 2)
+            return nullptr;
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (text[qsizetype(i) * 2 + 1] != u'A')
+                return nullptr;
+            *places[i] = text[qsizetype(i) * 2].unicode();
+        }
+        return table;
+    }
+
+    std::array<char16_t, 256> m_single{};
+    std::array<char16_t, LeadBytes * 256> m_pairs{};
+};
+
+// Each byte gives at most one unit: the text is written straight into its place.
+QString decodedWith(const CharacterTable& table, QByteArrayView bytes, bool* hadInvalid)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    char16_t* const start = out;
+    bool invalid = false;
+    const qsizetype size = bytes.size();
+    for (qsizetype pos = 0; pos < size;) {
+        const auto c = static_cast<unsigned char>(bytes[pos]);
+        char16_t unit = QChar::ReplacementCharacter;
+        if (isSingleByte(c)) {
+            unit = table.single(c);
+            ++pos;
+        } else if (isCodePage932LeadByte(c) && pos + 1 < size &&
+                   isTrailByte(static_cast<unsigned char>(bytes[pos + 1]))) {
+            unit = table.pair(c, static_cast<unsigned char>(bytes[pos + 1]));
+            pos += 2;
+        } else {
+            ++pos;
+        }
+        invalid = invalid || unit == QChar::ReplacementCharacter;
+        *out++ = unit;
+    }
+    text.truncate(out - start);
+    if (hadInvalid)
+        *hadInvalid = invalid;
+    return text;
+}
+
+} // namespace
+
+QByteArray toCodePage932(QStringView text)
+{
+    bool lost = false;
+    return encode(text, lost);
+}
+
+std::optional<QByteArray> toCodePage932Exactly(QStringView text)
+{
+    bool lost = false;
+    QByteArray bytes = encode(text, lost);
+    if (lost)
+        return std::nullopt;
+    return bytes;
 }
 
 QString fromCodePage932(QByteArrayView bytes, bool* hadInvalid)
@@ -113,6 +234,9 @@ QString fromCodePage932(QByteArrayView bytes, bool* hadInvalid)
             return byte < 0x80 && !isSwappedControl(byte);
         }))
         return QString::fromLatin1(bytes);
+
+    if (const CharacterTable* table = CharacterTable::get())
+        return decodedWith(*table, bytes, hadInvalid);
 
     QString text;
     text.reserve(bytes.size());

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Code page 932, the Japanese ANSI code page the settings file, the dump file and the broker's
 // pages are written in.
 namespace ombra {
@@ -17,6 +19,8 @@ constexpr bool isCodePage932LeadByte(unsigned char c)
 
 // The text's bytes; a character the code page cannot hold (an emoji, 𠮷) is written as one "?".
 QByteArray toCodePage932(QStringView text);
+// The text's bytes, or nothing when the code page cannot hold one of its characters.
+std::optional<QByteArray> toCodePage932Exactly(QStringView text);
 
 // The bytes' text; every byte that is not part of a character of the code page reads as
 // U+FFFD. hadInvalid, when given, tells whether there was one.

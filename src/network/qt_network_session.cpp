@@ -104,22 +104,41 @@ std::unique_ptr<NetworkReply> QtNetworkSession::send(const NetworkRequest& reque
 
 QByteArray QtNetworkSession::requestBytes(const NetworkRequest& request) const
 {
-    QByteArray bytes = request.method + ' ' + target(request.url) +
-                       " HTTP/1.1\r\nHost: " + hostHeader(request.url) + "\r\n";
-    for (const auto& [name, value] : request.headers)
-        bytes += name + ": " + value + "\r\n";
-    if (!request.body.isEmpty() || request.method == "POST")
-        bytes += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+    // Written in one buffer, sized for a head of the broker's requests and the body.
+    QByteArray bytes;
+    bytes.reserve(512 + request.body.size());
+    bytes += request.method;
+    bytes += ' ';
+    bytes += target(request.url);
+    bytes += " HTTP/1.1\r\nHost: ";
+    bytes += hostHeader(request.url);
+    bytes += "\r\n";
+    for (const auto& [name, value] : request.headers) {
+        bytes += name;
+        bytes += ": ";
+        bytes += value;
+        bytes += "\r\n";
+    }
+    if (!request.body.isEmpty() || request.method == "POST") {
+        bytes += "Content-Length: ";
+        bytes += QByteArray::number(request.body.size());
+        bytes += "\r\n";
+    }
     const QList<QNetworkCookie> cookies = m_cookieJar->cookiesForUrl(request.url);
     if (!cookies.isEmpty()) {
         bytes += "Cookie: ";
-        for (qsizetype i = 0; i < cookies.size(); ++i)
-            bytes += (i > 0 ? "; " : "") + cookies[i].toRawForm(QNetworkCookie::NameAndValueOnly);
+        for (qsizetype i = 0; i < cookies.size(); ++i) {
+            if (i > 0)
+                bytes += "; ";
+            bytes += cookies[i].toRawForm(QNetworkCookie::NameAndValueOnly);
+        }
         bytes += "\r\n";
     }
-    bytes += "Accept-Language: " + m_acceptLanguage +
-             "\r\nUser-Agent: Mozilla/5.0\r\nConnection: Keep-Alive\r\n\r\n";
-    return bytes + request.body;
+    bytes += "Accept-Language: ";
+    bytes += m_acceptLanguage;
+    bytes += "\r\nUser-Agent: Mozilla/5.0\r\nConnection: Keep-Alive\r\n\r\n";
+    bytes += request.body;
+    return bytes;
 }
 
 HttpConnection* QtNetworkSession::connectionTo(const QUrl& url)

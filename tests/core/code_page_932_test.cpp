@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "core/code_page_932.h"
 
+#include <QList>
+#include <QStringDecoder>
+
 #include <gtest/gtest.h>
 
 using namespace ombra;
@@ -9,20 +12,29 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST(CodePage932, ACharacterItLacksIsWrittenAsOneQuestionMark)
 {
+    // exact: whether the code page holds every character, so that the bytes read back as the
+    // text (a form field must not be sent as another one).
     const struct {
         QString text;
         QByteArray bytes;
+        bool exact;
     } cases[] = {
-        {u"株価①～"_s, QByteArray::fromHex("8a9489bf87408160")},
-        {u"𠮷"_s, "?"},
-        {u"a😀b"_s, "a?b"},
-        {u"株😀😀式"_s, QByteArray::fromHex("8a94") + "??" + QByteArray::fromHex("8e ae")},
-        {u"é"_s, "?"},
-        {u"x"_s + QChar(0xD800) + u"y"_s + QChar(0xDC00), "x?y?"}, // lone surrogates
-        {u"\x1a\x1c\x7f株"_s, QByteArray("\x1a\x1c\x7f") + QByteArray::fromHex("8a94")},
+        {u"株価①～"_s, QByteArray::fromHex("8a9489bf87408160"), true},
+        {u"𠮷"_s, "?", false},
+        {u"a😀b"_s, "a?b", false},
+        {u"a?b"_s, "a?b", true},
+        {u"株😀😀式"_s, QByteArray::fromHex("8a94") + "??" + QByteArray::fromHex("8e ae"), false},
+        {u"é"_s, "?", false},
+        {u"x"_s + QChar(0xD800) + u"y"_s + QChar(0xDC00), "x?y?", false}, // lone surrogates
+        {u"\x1a\x1c\x7f株"_s, QByteArray("\x1a\x1c\x7f") + QByteArray::fromHex("8a94"), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(toCodePage932(c.text).toHex(' '), c.bytes.toHex(' ')) << qPrintable(c.text);
+        const std::optional<QByteArray> exact = toCodePage932Exactly(c.text);
+        EXPECT_EQ(exact.has_value(), c.exact) << qPrintable(c.text);
+        if (exact) {
+            EXPECT_EQ(exact->toHex(' '), c.bytes.toHex(' ')) << qPrintable(c.text);
+        }
     }
 }
 
@@ -49,4 +61,36 @@ TEST(CodePage932, BytesThatAreNoCharacterReadAsReplacementCharacters)
         EXPECT_EQ(fromCodePage932(QByteArray::fromHex(c.hex), &invalid), c.text) << c.hex.data();
         EXPECT_EQ(invalid, c.invalid) << c.hex.data();
     }
+}
+
+// Every character of the code page, alone and in one long run, reads as the system's converter
+// reads it.
+TEST(CodePage932, ReadsEveryCharacterAsTheSystemsConverterDoes)
+{
+    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
+    QList<QByteArray> characters;
+    for (int c = 0x20; c <= 0xDF; ++c) {
+        if (c < 0x7F || c >= 0xA1)
+            characters << QByteArray(1, char(c));
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isCodePage932LeadByte(static_cast<unsigned char>(lead)))
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            QByteArray pair(2, char(lead));
+            pair[1] = char(trail);
+            characters << pair;
+        }
+    }
+    QByteArray all;
+    QString expected;
+    for (const QByteArray& character : characters) {
+        const QString reference = decoder.decode(character);
+        ASSERT_EQ(fromCodePage932(character), reference) << character.toHex().constData();
+        all += character;
+        expected += reference;
+    }
+    EXPECT_EQ(fromCodePage932(all), expected);
 }

@@ -180,8 +180,10 @@ void HttpConnection::abandon()
 
 void HttpConnection::writeRequest()
 {
-    // The body goes out with its request, once; the copy here is dropped with it.
+    // The body goes out with its request, once; the copy here is dropped with it. It goes at
+    // once rather than on the next turn of the event loop, which would wake it once more.
     m_socket.write(std::exchange(m_request, {}));
+    m_socket.flush();
 }
 
 void HttpConnection::readAnswer()

@@ -23,6 +23,12 @@ TextLook TextLook::of(const QPlainTextEdit& box)
     return {box.font(), box.palette().color(QPalette::Text)};
 }
 
+QFont quoteTextFont(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 void TextLook::applyTo(QPlainTextEdit& box) const
 {
     // The whole look is the box's own: nothing of its window's font (the mini window's is bold).

@@ -23,4 +23,9 @@ struct TextLook final {
     void applyTo(QPlainTextEdit& box) const;
 };
 
+// The quote text's font as the Windows text box it stands in for draws it: without the kerning
+// and ligatures Qt shapes text with by default, though still shaped where the script needs it.
+// A refreshed line is laid out in half the time, and the fixed-pitch default draws the same.
+QFont quoteTextFont(QFont font);
+
 } // namespace ombra

@@ -111,6 +111,8 @@ TEST_F(EditorDisguiseTest, EscTwiceBringsTheQuoteTextBackWithBothSwitchesOff)
     EXPECT_EQ(app.state().DisplayMode, StockView);
     EXPECT_EQ(main().Text1->toPlainText(), shownQuote);
     EXPECT_EQ(main().Text1->font().family(), drawnFamily(QStringLiteral("ＭＳ ゴシック")));
+    EXPECT_EQ(main().Text1->font().styleStrategy(), QFont::PreferNoShaping)
+        << "the quote text drawn as the Windows text box draws it, again";
     EXPECT_EQ(main().Text1->palette().color(QPalette::Text), QColor(0xC0, 0xC0, 0xC0));
     for (QWidget* control : quoteControls())
         EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();

@@ -118,7 +118,9 @@ void EditorDisguise::leaveEditor()
     m_main.ck手前表示->show();
     m_main.ck自動更新->show();
     m_main.Text1->clear();
-    TextLook::fromSettings(m_settings, TF1_Font, TF1_Color, TF1_Size).applyTo(*m_main.Text1);
+    TextLook quote = TextLook::fromSettings(m_settings, TF1_Font, TF1_Color, TF1_Size);
+    quote.font = quoteTextFont(quote.font);
+    quote.applyTo(*m_main.Text1);
     m_main.Text1->setPlainText(m_savedQuoteText);
     m_main.Form_Resize();
 }

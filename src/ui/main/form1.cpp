@@ -149,7 +149,7 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));
     QFont textFont(drawnFamily(QStringLiteral("ＭＳ ゴシック")));
     textFont.setPointSizeF(8.25);
-    Text1->setFont(textFont);
+    Text1->setFont(quoteTextFont(textFont));
     QPalette textPalette = Text1->palette();
     textPalette.setColor(QPalette::Text, textPalette.color(QPalette::Disabled, QPalette::Text));
     Text1->setPalette(textPalette);
@@ -237,8 +237,10 @@ void Form1::InitForm()
         defaultNumber(m_settings, TF2_Size, 10);
 
         const bool editor = m_state.DisplayMode == EditorView;
-        const QFont font(drawnFamily(m_settings.text(editor ? TF2_Font : TF1_Font)),
-                         m_settings.number(editor ? TF2_Size : TF1_Size));
+        QFont font(drawnFamily(m_settings.text(editor ? TF2_Font : TF1_Font)),
+                   m_settings.number(editor ? TF2_Size : TF1_Size));
+        if (!editor)
+            font = quoteTextFont(font);
         const QColor colour =
             twips::colourFromNumber(m_settings.text(editor ? TF2_Color : TF1_Color));
         Text1->setFont(font);

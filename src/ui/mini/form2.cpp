@@ -82,7 +82,7 @@ Form2::Form2(Settings& settings, AppState& state)
     Text1->setReadOnly(true);
     QFont textFont(drawnFamily(QStringLiteral("MS UI Gothic")));
     textFont.setPointSizeF(9.75);
-    TextLook{textFont, QColor(0xE0, 0xE0, 0xE0)}.applyTo(*Text1);
+    TextLook{quoteTextFont(textFont), QColor(0xE0, 0xE0, 0xE0)}.applyTo(*Text1);
     Text1->setPlainText(QStringLiteral("about:blank\r\n"));
 
     // The three controls lie over the text's top-right corner, in front of it.

@@ -210,8 +210,12 @@ constexpr quint64 addToKey(quint64 key, std::size_t index, char16_t c)
     return index < kKeyLength ? key | (quint64(c & 0xFF) << (8 * index)) : key;
 }
 
-template <typename Entry, std::size_t N, std::size_t Slots> class NameIndex final {
-    static_assert(N < 255 && N * 2 <= Slots && (Slots & (Slots - 1)) == 0);
+// A perfect hash: `Multiplier` gives every name of the table a slot of its own (the index does
+// not compile otherwise), so that a lookup reads one slot and makes no probe.
+template <typename Entry, std::size_t N, std::size_t SlotBits, quint64 Multiplier>
+class NameIndex final {
+    static constexpr std::size_t kSlots = std::size_t(1) << SlotBits;
+    static_assert(N <= 256 && N < kSlots);
 
 public:
     constexpr explicit NameIndex(const std::array<Entry, N>& entries)
@@ -224,44 +228,52 @@ public:
             quint64 key = 0;
             for (std::size_t c = 0; c < name.size(); ++c)
                 key = addToKey(key, c, char16_t(name[c]));
-            std::size_t slot = slotOf(key);
-            while (m_slots[slot].entry != 0)
-                slot = (slot + 1) % Slots;
-            m_slots[slot] = {key, name.size(), quint8(i + 1)};
+            Slot& slot = m_slots[slotOf(key, name.size())];
+            if (slot.length != 0)
+                throw "two names share a slot: choose another multiplier";
+            slot = {key, quint8(name.size()), quint8(i)};
         }
     }
 
-    // The entry named `name` (lower case, ASCII) with that key, or nullptr.
+    // The index of the entry named `name` (lower case, ASCII) with that key, or -1.
+    int indexOf(std::u16string_view name, quint64 key) const
+    {
+        const Slot& slot = m_slots[slotOf(key, name.size())];
+        // A free slot's length, 0, is no name's.
+        if (slot.key != key || slot.length != name.size())
+            return -1;
+        if (name.size() > kKeyLength) {
+            const std::string_view full = m_entries[slot.entry].name;
+            if (!std::equal(full.begin(), full.end(), name.begin(),
+                            [](char a, char16_t b) { return char16_t(a) == b; }))
+                return -1;
+        }
+        return slot.entry;
+    }
+
+    // The entry named `name` with that key, or nullptr.
     const Entry* find(std::u16string_view name, quint64 key) const
     {
-        for (std::size_t slot = slotOf(key);; slot = (slot + 1) % Slots) {
-            const Slot& candidate = m_slots[slot];
-            if (candidate.entry == 0)
-                return nullptr;
-            if (candidate.key != key || candidate.length != name.size())
-                continue;
-            const Entry& entry = m_entries[candidate.entry - 1];
-            if (name.size() <= kKeyLength ||
-                std::equal(entry.name.begin(), entry.name.end(), name.begin(),
-                           [](char a, char16_t b) { return char16_t(a) == b; }))
-                return &entry;
-        }
+        const int index = indexOf(name, key);
+        return index < 0 ? nullptr : &m_entries[index];
     }
 
 private:
+    // Sixteen bytes: a slot is one aligned read.
     struct Slot {
         quint64 key = 0;
-        std::size_t length = 0;
-        quint8 entry = 0; // index + 1; 0 for a free slot
+        quint8 length = 0;
+        quint8 entry = 0;
     };
 
-    static constexpr std::size_t slotOf(quint64 key)
+    // Names longer than the key share their key with others: their length tells them apart.
+    static constexpr std::size_t slotOf(quint64 key, std::size_t length)
     {
-        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 40) % Slots;
+        return std::size_t(((key ^ (quint64(length) << 56)) * Multiplier) >> (64 - SlotBits));
     }
 
     const Entry* m_entries;
-    std::array<Slot, Slots> m_slots{};
+    std::array<Slot, kSlots> m_slots{};
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMaxAttributes = 64;
 
-constexpr NameIndex<ElementInfo, kElements.size(), 256> kElementIndex{kElements};
+constexpr NameIndex<ElementInfo, kElements.size(), 9, 0x2c6d7ec3298072f3> kElementIndex{kElements};
 
 using scan::NeedsDecoding;
 using scan::NeedsEscape;
@@ -123,8 +123,9 @@ const char16_t* Tokenizer::readTag(const char16_t* p, Token& token)
     bool writable = true;
     scan::ShortName::After after;
     p = readName(p, false, token.name, key, ascii, writable, after);
-    const ElementInfo* info = ascii ? kElementIndex.find(token.name, key) : nullptr;
-    token.tag = info ? info->tag : Tag::Unknown;
+    // The elements are indexed by their tag.
+    const int index = ascii ? kElementIndex.indexOf(token.name, key) : -1;
+    token.tag = index < 0 ? Tag::Unknown : Tag(index);
     if (after == scan::ShortName::After::Close)
         return p + 1;
 

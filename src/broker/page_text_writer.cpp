@@ -53,7 +53,8 @@ constexpr std::array<AttributeInfo, 28> kAttributes{{
     {"valign", "vAlign", 0},
 }};
 
-constexpr NameIndex<AttributeInfo, kAttributes.size(), 64> kAttributeIndex{kAttributes};
+constexpr NameIndex<AttributeInfo, kAttributes.size(), 6, 0x2d75d0c009289759> kAttributeIndex{
+    kAttributes};
 
 // "&", "<", ">" and U+00A0, which text writes as references.
 constexpr bool needsTextEscape(char16_t c)

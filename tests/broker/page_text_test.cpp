@@ -61,6 +61,9 @@ TEST(PageText, WritesTagsAsTheEngineDid)
          u"<BR><HR><IMG src=a.gif><INPUT type=text><WBR>"_s},
         {u"<div/>x"_s, u"<DIV>x</DIV>"_s}, // "/>" does not close an element that is not void
         {u"<FooBar>x</foobar>"_s, u"<FOOBAR>x</FOOBAR>"_s},
+        // A block ends the paragraph; an unknown element named all but alike does not.
+        {u"<p>a<blockquote>b</blockquote><p>c<blockquota>d"_s,
+         u"<P>a</P><BLOCKQUOTE>b</BLOCKQUOTE><P>c<BLOCKQUOTA>d</BLOCKQUOTA></P>"_s},
         {u"<image src=a>"_s, u"<IMG src=a>"_s},
         {u"a<!-- note -- here -->b<!---->"_s, u"a<!-- note -- here -->b<!---->"_s},
         {u"a<?xml version=1?><!x>"_s, u"a<!--?xml version=1?--><!--x-->"_s},
@@ -169,6 +172,11 @@ TEST(PageText, WritesAttributesAsTheEngineDid)
         {u"<input maxlength=4 readonly tabindex=1 accesskey=5 disabled checked=\"no\">"_s,
          u"<INPUT maxLength=4 readOnly tabIndex=1 accessKey=5 disabled checked>"_s},
         {u"<img usemap=\"#m\" ismap><hr noshade>"_s, u"<IMG useMap=#m isMap><HR noShade>"_s},
+        // Long names of one length that begin alike are told apart by the whole name.
+        {u"<table bordercolor=#AAAAAA bordercolordark=#BBBBBB bordercolorlight=#CCCCCC "
+         u"bordercolorwarm=#DDDDDD bordercolo=#EEEEEE></table>"_s,
+         u"<TABLE bordercolor=#aaaaaa bordercolordark=#bbbbbb bordercolorlight=#cccccc "
+         u"bordercolorwarm=#DDDDDD bordercolo=#EEEEEE></TABLE>"_s},
         {u"<font color=\"#0000FF\">1</font><font color=\"Red\" size=-1>2</font>"_s,
          u"<FONT color=#0000ff>1</FONT><FONT color=Red size=-1>2</FONT>"_s},
         {u"<input value=\"\" title=\"a b\" alt='say \"hi\"' lang=a=b onclick=\"f(`1`)\">"_s,

@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -181,6 +182,16 @@ struct ShortName {
     After after = After::Other;
 };
 
+// What a character that follows a name makes of it.
+inline constexpr std::array<ShortName::After, 128> kAfterName = [] {
+    std::array<ShortName::After, 128> after{};
+    for (const char c : {' ', '\t', '\n', '\f', '\r', '/'})
+        after[std::size_t(c)] = ShortName::After::Blank;
+    after['>'] = ShortName::After::Close;
+    after['='] = ShortName::After::Equals;
+    return after;
+}();
+
 // Reads the name at p when it is made of ASCII letters and digits and shorter than eight units;
 // when it holds capitals, writes it in lower case to `lowered` (room for eight units). False
 // when the name is of another kind, or too near the end of the page: the caller then reads it
@@ -207,17 +218,8 @@ inline bool readShortName(const char16_t* p, const char16_t* end, char16_t* lowe
     name.uppercase = (laneBits(upper) & ((1u << length) - 1)) != 0;
     if (name.uppercase)
         store(lowered, lower);
-    const auto is = [&](char16_t c) {
-        return _mm_cmpeq_epi16(units, _mm_set1_epi16(short(c)));
-    };
-    const unsigned afterBit = 1u << length;
-    const unsigned blanks = laneBits(
-        _mm_or_si128(_mm_or_si128(_mm_or_si128(is(u' '), is(u'/')), inRange(units, u'\t', 2)),
-                     inRange(units, u'\f', 2)));
-    name.after = laneBits(is(u'>')) & afterBit   ? ShortName::After::Close
-                 : blanks & afterBit             ? ShortName::After::Blank
-                 : laneBits(is(u'=')) & afterBit ? ShortName::After::Equals
-                                                 : ShortName::After::Other;
+    const char16_t after = p[length];
+    name.after = after < kAfterName.size() ? kAfterName[after] : ShortName::After::Other;
     return true;
 #else
     Q_UNUSED(p);

@@ -103,50 +103,97 @@ public:
     std::vector<std::pair<qsizetype, qsizetype>> find(QStringView text, qsizetype limit) const
     {
         std::vector<std::pair<qsizetype, qsizetype>> spans;
-        const char16_t* const units = text.utf16();
         const qsizetype size = text.size();
         const auto wanted = std::size_t(limit);
         // Room for the cells of a usual page, which has one in every twenty or so characters.
         spans.reserve(std::min(wanted, std::size_t(size / 20 + 16)));
+        qsizetype at = 0;
+#if defined(__SSE2__)
+        if (m_pair)
+            at = findPaired(text, wanted, spans);
+#endif
+        const char16_t* const units = text.utf16();
         qsizetype open = -1; // the last character of the set, when it opens a match
-        const auto visit = [&](qsizetype at) {
+        for (; at < size && spans.size() < wanted; ++at) {
             const char16_t unit = units[at];
+            if (!m_excluded.contains(unit))
+                continue;
             if (open >= 0 && unit == m_close && at > open + 1) {
                 spans.emplace_back(open, at + 1 - open);
                 open = -1; // the next match starts after this one
             } else {
                 open = unit == m_open ? at : -1;
             }
-        };
-        qsizetype at = 0;
-#if defined(__SSE2__)
-        // Sixteen units at a time when the set is just the two ends, as in ">[^<>]+<".
-        if (m_pair) {
-            const __m128i first = _mm_set1_epi16(short((*m_pair)[0]));
-            const __m128i second = _mm_set1_epi16(short((*m_pair)[1]));
-            const auto inSet = [&](const char16_t* block) {
-                const __m128i units8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-                return _mm_or_si128(_mm_cmpeq_epi16(units8, first),
-                                    _mm_cmpeq_epi16(units8, second));
-            };
-            for (; size - at >= 16 && spans.size() < wanted; at += 16) {
-                // One bit per unit once the two halves' 16-bit lanes are packed to bytes.
-                auto found = unsigned(
-                    _mm_movemask_epi8(_mm_packs_epi16(inSet(units + at), inSet(units + at + 8))));
-                for (; found != 0; found &= found - 1)
-                    visit(at + __builtin_ctz(found));
-            }
         }
-#endif
-        for (; at < size && spans.size() < wanted; ++at)
-            if (m_excluded.contains(units[at]))
-                visit(at);
-        if (spans.size() > wanted)
-            spans.resize(wanted);
         return spans;
     }
 
 private:
+#if defined(__SSE2__)
+    // The set is just the two ends, as in ">[^<>]+<". A match can start only at an opening
+    // character whose next unit is outside the set, and it is one when the next character of the
+    // set closes it: such starts are picked out sixteen units at a time, so the characters of the
+    // tags between cells are not visited one by one. Returns where the text is left to the plain
+    // scan, every start before it having been read off; stops once `wanted` matches are found.
+    qsizetype findPaired(QStringView text, std::size_t wanted,
+                         std::vector<std::pair<qsizetype, qsizetype>>& spans) const
+    {
+        const char16_t* const units = text.utf16();
+        const qsizetype size = text.size();
+        const __m128i first = _mm_set1_epi16(short((*m_pair)[0]));
+        const __m128i second = _mm_set1_epi16(short((*m_pair)[1]));
+        const __m128i opening = _mm_set1_epi16(short(m_open));
+        const auto load = [&](qsizetype at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        };
+        const auto inSet = [&](__m128i block) {
+            return _mm_or_si128(_mm_cmpeq_epi16(block, first), _mm_cmpeq_epi16(block, second));
+        };
+        // One bit per unit once the two halves' 16-bit lanes are packed to bytes.
+        const auto bits = [](__m128i low, __m128i high) {
+            return unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        };
+        // The first character of the set at or after `from`, or the text's size.
+        const auto nextOfSet = [&](qsizetype from) {
+            for (; size - from >= 16; from += 16)
+                if (const unsigned set = bits(inSet(load(from)), inSet(load(from + 8))))
+                    return from + __builtin_ctz(set);
+            while (from < size && units[from] != (*m_pair)[0] && units[from] != (*m_pair)[1])
+                ++from;
+            return from;
+        };
+        qsizetype at = 0;
+        // Sixteen units and the one after them, so that every start's next unit is known.
+        while (size - at >= 17) {
+            const __m128i low = load(at);
+            const __m128i high = load(at + 8);
+            const unsigned set = bits(inSet(low), inSet(high));
+            unsigned starts = bits(_mm_cmpeq_epi16(low, opening), _mm_cmpeq_epi16(high, opening)) &
+                              ~bits(inSet(load(at + 1)), inSet(load(at + 9)));
+            qsizetype next = at + 16;
+            for (; starts != 0; starts &= ~0u << (next - at)) {
+                const qsizetype start = at + __builtin_ctz(starts);
+                const unsigned after = set & (~0u << (start - at) << 1);
+                const qsizetype end = after ? at + __builtin_ctz(after) : nextOfSet(at + 16);
+                if (end == size)
+                    return size;
+                // A match's end cannot start the next one; another opening character can.
+                next = end;
+                if (units[end] == m_close) {
+                    spans.emplace_back(start, end + 1 - start);
+                    if (spans.size() == wanted)
+                        return size;
+                    ++next;
+                }
+                if (next >= at + 16)
+                    break;
+            }
+            at = std::max(next, at + 16);
+        }
+        return at;
+    }
+#endif
+
     RunPattern(char16_t open, char16_t close, AsciiSet excluded)
         : m_open(open)
         , m_close(close)

@@ -7,16 +7,20 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ombra;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList engineMatches(const QString& pattern, const QString& text, bool global = true)
+QStringList engineMatches(const QString& pattern, const QString& text, bool global = true,
+                          qsizetype limit = std::numeric_limits<qsizetype>::max())
 {
     RegExp engine;
     engine.setPattern(pattern);
     engine.setGlobal(global);
+    engine.setMatchLimit(limit);
     const RegExpMatches matches = engine.Execute(text);
     QStringList found;
     for (qsizetype i = 0; i < matches.Count(); ++i)
@@ -42,6 +46,7 @@ TEST(RegExpScanTest, RunPatternsMatchAsPcre2Does)
 {
     const QStringList patterns{QString::fromUtf16(patterns::TextCell),
                                u"x[^xy]+y"_s,
+                               u"x[^x]+x"_s,
                                u"<[^<>&]+>"_s,
                                u"a[^ab-]+b"_s,
                                u"<a>[^<>]+<x>"_s,
@@ -53,13 +58,19 @@ TEST(RegExpScanTest, RunPatternsMatchAsPcre2Does)
     QRandomGenerator random(20240715);
     for (int round = 0; round < 2000; ++round) {
         QString text;
+        // Every other text mostly of one plain letter, so that runs outlast the blocks the scans
+        // read at once.
+        const bool sparse = round % 2 == 1;
         for (int i = random.bounded(100); i > 0; --i)
-            text += alphabet[random.bounded(alphabet.size())];
+            text +=
+                sparse && random.bounded(6) != 0 ? u'a' : alphabet[random.bounded(alphabet.size())];
         for (const QString& pattern : patterns) {
             const QStringList reference = referenceMatches(pattern, text);
             ASSERT_EQ(engineMatches(pattern, text), reference)
                 << pattern.toStdString() << " on " << text.toStdString();
             ASSERT_EQ(engineMatches(pattern, text, false), reference.mid(0, 1))
+                << pattern.toStdString() << " on " << text.toStdString();
+            ASSERT_EQ(engineMatches(pattern, text, true, 3), reference.mid(0, 3))
                 << pattern.toStdString() << " on " << text.toStdString();
         }
     }

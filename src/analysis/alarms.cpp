@@ -20,12 +20,20 @@ namespace {
 
 constexpr QChar Space = u' ';
 
+// A record as it is put together: on the stack, as most come out as they were.
+using RecordText = QVarLengthArray<QChar, 128>;
+
+template <typename Text> void appendView(Text& text, QStringView part)
+{
+    text.append(part.data(), part.size());
+}
+
 // Appends a threshold as the record keeps it, its plain value in shortest decimal form, and a
 // space.
-void appendThreshold(QString& text, double threshold)
+template <typename Text> void appendThreshold(Text& text, double threshold)
 {
     appendDecimalText(text, threshold);
-    text += Space;
+    text.append(Space);
 }
 
 // A record's fields, as views into it; reading one that is not there is an error, as a short
@@ -62,13 +70,13 @@ public:
     double value(qsizetype index) const { return numbers::plainValue((*this)[index]); }
 
     // Appends the field and a space.
-    void append(QString& text, qsizetype index) const
+    template <typename Text> void append(Text& text, qsizetype index) const
     {
-        text += (*this)[index];
-        text += Space;
+        appendView(text, (*this)[index]);
+        text.append(Space);
     }
 
-    void appendThreshold(QString& text, qsizetype index) const
+    template <typename Text> void appendThreshold(Text& text, qsizetype index) const
     {
         ombra::appendThreshold(text, value(index));
     }
@@ -116,8 +124,7 @@ bool Check_警報(QuoteContext& context, AlarmRecords& records, qint32 code)
             fields.switchOff(5);
         }
 
-        QString written;
-        written.reserve(record.size() + quote.StockName.size() + 16);
+        RecordText written;
         fields.append(written, 0);
         fields.append(written, 1);
         appendThreshold(written, volumeThreshold);
@@ -125,8 +132,9 @@ bool Check_警報(QuoteContext& context, AlarmRecords& records, qint32 code)
         appendThreshold(written, highThreshold);
         fields.append(written, 5);
         appendThreshold(written, lowThreshold);
-        written += quote.StockName;
-        records.write(code, written);
+        appendView(written, quote.StockName);
+        if (const QStringView rebuilt(written.constData(), written.size()); rebuilt != record)
+            records.write(code, rebuilt.toString());
         if (fired)
             context.app.AlarmFlag = true;
     });

@@ -11,11 +11,12 @@ namespace ombra {
 
 // Appends a number in the shortest decimal form the old program wrote into texts: "1200", "-5",
 // "0.5", "1E+20"; fifteen significant digits at most. A whole number, the usual case, needs no
-// text of its own.
-inline void appendDecimalText(QString& text, double value)
+// text of its own. Text is a QString or a buffer of QChar with the same append.
+template <typename Text> void appendDecimalText(Text& text, double value)
 {
     if (value != std::trunc(value) || std::fabs(value) >= 1e15) {
-        text += QString::number(value, 'g', 15).replace(u'e', u'E');
+        const QString written = QString::number(value, 'g', 15).replace(u'e', u'E');
+        text.append(written.constData(), written.size());
         return;
     }
     auto whole = static_cast<qint64>(value);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace ombra {
 
@@ -86,22 +87,25 @@ bool isGroupedNumber(QStringView text)
     return first ? digits >= 1 && digits <= 3 : digits == 3;
 }
 
-// A whole number of up to fifteen digits (exact as a double) with or without separators, as a
-// list writes its figures: the number formatting would give back its digits.
-bool isWrittenWhole(QStringView text)
+// A whole number of up to fifteen digits (exact as a double) with or without separators and a
+// sign, as a list writes its figures, or a zero: the number formatting would give back its digits
+// and the minus, so they are taken as they stand. The digits without the sign, or nothing.
+std::optional<QStringView> writtenWholeDigits(QStringView text)
 {
-    if (text.startsWith(u'-'))
+    if (text.startsWith(u'-') || text.startsWith(u'+'))
         text = text.sliced(1);
+    if (text == u"0")
+        return text;
     if (text.isEmpty() || text.front() < u'1' || text.front() > u'9')
-        return false;
+        return std::nullopt;
     qsizetype digits = 0;
     for (const QChar c : text) {
         if (c >= u'0' && c <= u'9')
             ++digits;
         else if (c != u',')
-            return false;
+            return std::nullopt;
     }
-    return digits <= 15;
+    return digits <= 15 ? std::optional(text) : std::nullopt;
 }
 
 // Puts the text in the target, in the room the target already has: a list's figures are read
@@ -116,9 +120,13 @@ void setText(QString& target, QStringView text)
 // as it is.
 void setWholeNumber(QString& target, QStringView text)
 {
-    if (isWrittenWhole(text)) {
-        target.resize(text.size());
-        target.truncate(std::remove_copy(text.begin(), text.end(), target.begin(), u',') -
+    if (const std::optional<QStringView> digits = writtenWholeDigits(text)) {
+        const bool negative = text.startsWith(u'-') && *digits != u"0";
+        target.resize(negative + digits->size());
+        QChar* out = target.begin();
+        if (negative)
+            *out++ = u'-';
+        target.truncate(std::remove_copy(digits->begin(), digits->end(), out, u',') -
                         target.begin());
         return;
     }
@@ -234,6 +242,10 @@ QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind 
 // alarm mark. The list's figures are read one row after another into the quote's fields.
 QString listText(QuoteContext& context, AlarmRecords& records, const PageCells& cells)
 {
+    // The columns of a line: the short name, the price and the change.
+    constexpr qsizetype NameColumns = 3;
+    constexpr qsizetype PriceColumns = 10;
+    constexpr qsizetype ChangeColumns = 9;
     QuoteState& quote = context.quote;
     const bool withNames = context.settings.number(SettingKey::ListStockName) == 0;
     QString text;
@@ -254,11 +266,14 @@ QString listText(QuoteContext& context, AlarmRecords& records, const PageCells& 
         text += substring::left(cells[row], 4);
         if (withNames) {
             setText(name, substring::left(quote.StockName, 3));
+            padTextField(name, NameColumns);
             text += u' ';
-            text += Format_Field(u"Str", u"3", name, 0);
+            text += name;
         }
-        text += Format_Field(u"Num", u"10", quote.PriceText, 0);
-        text += Format_Field(u"Num", u"9", quote.ChangeText, -1);
+        formatNumberField(quote.PriceText, PriceColumns, false);
+        text += quote.PriceText;
+        formatNumberField(quote.ChangeText, ChangeColumns, true);
+        text += quote.ChangeText;
         const qint32 code = numbers::toInt32(numbers::plainValue(cells[row]));
         if (Check_警報(context, records, code))
             text += u'★';

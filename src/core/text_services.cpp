@@ -94,27 +94,38 @@ char16_t Filter_NumKey(char16_t key)
     return passes ? key : 0;
 }
 
+void padTextField(QString& value, qsizetype columns)
+{
+    if (value.size() < columns)
+        value.resize(columns, IdeographicSpace);
+}
+
+void formatNumberField(QString& value, qsizetype columns, bool withSign)
+{
+    if (formatWholeNumber(value, columns, withSign))
+        return;
+    value = numbers::format(value, numbers::Pattern::Grouped);
+    // The leading number of a grouped figure stops at its first comma: 1,234 reads as 1.
+    if (numbers::plainValue(value) == 0)
+        value = QString(FullwidthMinus);
+    if (withSign && numbers::plainValue(value) > 0)
+        value.prepend(u'+');
+    if (value.size() < columns)
+        value.prepend(QString(columns - value.size(), u' '));
+    // "－" is drawn two columns wide, so a zero is one character shorter than the width.
+    if (value.contains(FullwidthMinus) && columns >= 2)
+        value.remove(0, 1);
+}
+
 QString Format_Field(QStringView mode, QStringView width, QString& value, qint16 sign)
 {
     // Lengths are counted in UTF-16 units, which is what the columns were laid out in.
     const double wanted = numbers::plainValue(width);
     const qsizetype columns = wanted > 0 ? static_cast<qsizetype>(qMin(wanted, 1.0e6)) : 0;
-    if (mode == u"Str") {
-        if (value.size() < columns)
-            value.resize(columns, IdeographicSpace);
-    } else if (mode == u"Num" && !formatWholeNumber(value, columns, sign == -1)) {
-        value = numbers::format(value, numbers::Pattern::Grouped);
-        // The leading number of a grouped figure stops at its first comma: 1,234 reads as 1.
-        if (numbers::plainValue(value) == 0)
-            value = QString(FullwidthMinus);
-        if (sign == -1 && numbers::plainValue(value) > 0)
-            value.prepend(u'+');
-        if (value.size() < columns)
-            value.prepend(QString(columns - value.size(), u' '));
-        // "－" is drawn two columns wide, so a zero is one character shorter than the width.
-        if (value.contains(FullwidthMinus) && columns >= 2)
-            value.remove(0, 1);
-    }
+    if (mode == u"Str")
+        padTextField(value, columns);
+    else if (mode == u"Num")
+        formatNumberField(value, columns, sign == -1);
     return value;
 }
 

@@ -17,6 +17,11 @@ char16_t Filter_NumKey(char16_t key);
 // value. Any other mode returns the value unchanged.
 QString Format_Field(QStringView mode, QStringView width, QString& value, qint16 sign);
 
+// Format_Field's two modes with the width already read as a number of columns, for the builder's
+// fixed columns: "Str" and "Num" (with the "+" when withSign). They format value in place.
+void padTextField(QString& value, qsizetype columns);
+void formatNumberField(QString& value, qsizetype columns, bool withSign);
+
 // The local computer's name: computerNameOf the host name.
 QString Get_ComputerName();
 // The computer name a host name gives: all of it up to a first zero character, however long

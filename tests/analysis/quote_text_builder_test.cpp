@@ -199,6 +199,30 @@ TEST_F(QuoteTextBuilderTest, ListPageRows)
     EXPECT_EQ(bench.record(7203), QString());
 }
 
+// A list's figures as the page writes them, signed, grouped or not, zero or not whole, each in
+// its column.
+TEST_F(QuoteTextBuilderTest, ListFiguresInTheirColumns)
+{
+    const struct {
+        QString price;
+        QString change;
+        QString line;
+    } cases[] = {
+        {u"1,579"_s, u"+0"_s, u"7203     1,579       －"_s},
+        {u"0"_s, u"-0"_s, u"7203        －       －"_s},
+        {u"171"_s, u"+1,234"_s, u"7203       171   +1,234"_s},
+        {u"+0012"_s, u"-1,128"_s, u"7203        12   -1,128"_s},
+        {u"12.5"_s, u"1,2,3"_s, u"7203        13     +123"_s},
+        {u"1234567890123456"_s, u"x"_s, u"72031,234,567,890,123,456       －"_s},
+    };
+    bench.app.DisplayMode = ListView1;
+    bench.settings.setNumber(SettingKey::ListStockName, 1);
+    for (const auto& c : cases) {
+        show(listPage({{u"7203"_s, u"トヨタ自動車"_s, c.price, c.change}}));
+        EXPECT_EQ(bench.app.QuoteText, c.line) << c.price.toStdString();
+    }
+}
+
 TEST_F(QuoteTextBuilderTest, EmptyAndUnknownPages)
 {
     bench.app.DisplayMode = ListView3;

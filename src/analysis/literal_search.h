@@ -45,10 +45,17 @@ public:
             // A rare character alone picks out few enough places.
             return m_rareProbe ? probed : _mm_and_si128(_mm_cmpeq_epi16(load(0), first), probed);
         };
-        for (; end - at >= 16; at += 16) {
+        // Thirty-two places at a time, tested at once: most of a page holds none.
+        for (; end - at >= 32; at += 32) {
+            const __m128i quarters[] = {candidates(at), candidates(at + 8), candidates(at + 16),
+                                        candidates(at + 24)};
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quarters[0], quarters[1]),
+                                               _mm_or_si128(quarters[2], quarters[3]))) == 0)
+                continue;
             // One bit for each place where both characters stand.
-            auto found =
-                unsigned(_mm_movemask_epi8(_mm_packs_epi16(candidates(at), candidates(at + 8))));
+            auto found = unsigned(_mm_movemask_epi8(_mm_packs_epi16(quarters[0], quarters[1]))) |
+                         unsigned(_mm_movemask_epi8(_mm_packs_epi16(quarters[2], quarters[3])))
+                             << 16;
             for (; found != 0; found &= found - 1) {
                 const qsizetype place = at + __builtin_ctz(found);
                 if (holdsAt(units, place))

@@ -153,12 +153,15 @@ private:
         const auto bits = [](__m128i low, __m128i high) {
             return unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
         };
+        const auto isInSet = [&](char16_t unit) {
+            return unit == (*m_pair)[0] || unit == (*m_pair)[1];
+        };
         // The first character of the set at or after `from`, or the text's size.
         const auto nextOfSet = [&](qsizetype from) {
             for (; size - from >= 16; from += 16)
                 if (const unsigned set = bits(inSet(load(from)), inSet(load(from + 8))))
                     return from + __builtin_ctz(set);
-            while (from < size && units[from] != (*m_pair)[0] && units[from] != (*m_pair)[1])
+            while (from < size && !isInSet(units[from]))
                 ++from;
             return from;
         };
@@ -168,8 +171,9 @@ private:
             const __m128i low = load(at);
             const __m128i high = load(at + 8);
             const unsigned set = bits(inSet(low), inSet(high));
+            const unsigned followedBySet = set >> 1 | unsigned(isInSet(units[at + 16])) << 15;
             unsigned starts = bits(_mm_cmpeq_epi16(low, opening), _mm_cmpeq_epi16(high, opening)) &
-                              ~bits(inSet(load(at + 1)), inSet(load(at + 9)));
+                              ~followedBySet;
             qsizetype next = at + 16;
             for (; starts != 0; starts &= ~0u << (next - at)) {
                 const qsizetype start = at + __builtin_ctz(starts);

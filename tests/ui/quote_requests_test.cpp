@@ -265,20 +265,21 @@ TEST_F(QuoteRequestsTest, AutoRefreshRepeatsTheRequestOfTheView)
 TEST_F(QuoteRequestsTest, AnAlarmMarksTheQuoteAndFlashesThreeTimes)
 {
     startWith();
-    // The flashes are counted by hand: the window's own timer must not take one, not even
-    // while a slow build waits for the search's page.
-    form().Timer2.stop();
+    EXPECT_FALSE(form().Timer2.isActive()) << "no flash tick wakes a program without an alarm";
     ASSERT_TRUE(Write_IniString(iniPath(), u"Alerm"_s, u"7203"_s, u"1 0 0 1 1 0 0 "_s));
     logIn();
     search(u"7203"_s);
     EXPECT_TRUE(text1().startsWith(u"★"_s)) << qPrintable(text1());
     EXPECT_TRUE(state().AlarmFlag);
+    EXPECT_TRUE(form().Timer2.isActive()) << "the alarm starts the flash tick";
+    // The flashes are counted by hand, with no events in between for the tick to take one.
     KeysAndTimers& timers = form().keys();
     for (int flash = 1; flash <= 3; ++flash) {
         EXPECT_TRUE(state().AlarmFlag) << flash;
         timers.Timer2_Timer();
     }
     EXPECT_FALSE(state().AlarmFlag);
+    EXPECT_FALSE(form().Timer2.isActive()) << "the tick stops with the alarm";
     EXPECT_TRUE(Read_IniString(iniPath(), u"Alerm"_s, u"7203"_s).startsWith(u"1 0 0 0 1 "_s))
         << "the high-price alarm fires once";
 }
@@ -292,6 +293,7 @@ TEST_F(QuoteRequestsTest, AnAlarmStoppedEarlyLeavesItsFlashesToTheNext)
     timers.Timer2_Timer();
     state().AlarmFlag = false; // a click in the text
     timers.Timer2_Timer();
+    EXPECT_FALSE(form().Timer2.isActive()) << "the tick stops with the alarm";
     state().AlarmFlag = true;
     timers.Timer2_Timer();
     EXPECT_TRUE(state().AlarmFlag);

@@ -175,8 +175,7 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
         else
             Timer3.stop();
     });
-    Timer1.start();
-    Timer2.start();
+    Timer1.start(); // Timer2 starts with an alarm
 }
 
 Form1::~Form1() = default;
@@ -512,7 +511,9 @@ void Form1::setCodeEntries(const QStringList& entries)
 
 void Form1::selectCodeEntry(int index)
 {
-    StockCB->setCurrentIndex(index);
+    // Each search of the code shown selects it again; the box is left as it is then.
+    if (StockCB->currentIndex() != index || StockCB->currentText() != StockCB->itemText(index))
+        StockCB->setCurrentIndex(index);
 }
 
 void Form1::codeEntriesChanged()
@@ -538,6 +539,9 @@ QString Form1::text1() const
 void Form1::setText1(const QString& text)
 {
     replacePlainText(*Text1, text);
+    // An alarm is raised only while a page is read, which always ends by showing a text.
+    if (m_state.AlarmFlag)
+        m_keys->alarmRaised();
 }
 
 void Form1::setLinkEnabled(bool enabled)
@@ -557,7 +561,8 @@ QString Form1::stockCodeText() const
 
 void Form1::setStockToolTip(const QString& name)
 {
-    StockCB->setToolTip(name);
+    if (StockCB->toolTip() != name) // each refresh of the stock names it again
+        StockCB->setToolTip(name);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)

@@ -200,11 +200,20 @@ void KeysAndTimers::refresh()
     }
 }
 
+void KeysAndTimers::alarmRaised()
+{
+    if (!m_window.Timer2.isActive())
+        m_window.Timer2.start();
+}
+
 void KeysAndTimers::Timer2_Timer()
 {
     AppState& state = m_window.state();
-    if (!state.AlarmFlag)
+    // A program without an alarm to flash wakes for nothing: the tick stops with the alarm.
+    if (!state.AlarmFlag) {
+        m_window.Timer2.stop();
         return;
+    }
     if (m_flashCount == 0)
         m_flashCount = 3;
     Form2* mini = m_window.madeMiniWindow();
@@ -212,8 +221,10 @@ void KeysAndTimers::Timer2_Timer()
         blink(*mini->Text1);
     else
         QApplication::alert(&m_window, 500);
-    if (--m_flashCount == 0)
+    if (--m_flashCount == 0) {
         state.AlarmFlag = false;
+        m_window.Timer2.stop();
+    }
 }
 
 } // namespace ombra

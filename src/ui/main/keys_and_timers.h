@@ -18,7 +18,7 @@ class Form1;
 // The main window's keyboard and its two background timers: the function keys run the menus,
 // the refresh, the three lists and the three order pages; Esc switches the editor disguise;
 // Enter moves the focus outside the text box. Timer1 repeats the current request while auto
-// refresh is on; Timer2 flashes an alarm three times.
+// refresh is on; Timer2 flashes an alarm three times, and runs only while one flashes.
 class KeysAndTimers final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(KeysAndTimers)
@@ -36,6 +36,8 @@ public:
 
     void Timer1_Timer();
     void Timer2_Timer();
+    // Called when a page has raised AppState::AlarmFlag: the flashes begin one tick later.
+    void alarmRaised();
 
     // The clock the market-hours rest reads (UTC); tests hand in one they can move.
     void setClock(std::function<QDateTime()> utcNow) { m_utcNow = std::move(utcNow); }

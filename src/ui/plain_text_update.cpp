@@ -2,14 +2,17 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "ui/plain_text_update.h"
 
+#include <QHash>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtMath>
 
+#include <algorithm>
 #include <optional>
 
 namespace ombra {
@@ -42,10 +45,9 @@ std::optional<QStringList> blockTexts(const QString& text)
 struct LinePlaces final : QPlainTextEdit {
     static QRectF onScreen(const QPlainTextEdit& box, const QTextBlock& block)
     {
-        const auto geometry = &LinePlaces::blockBoundingGeometry;
-        const auto offset = &LinePlaces::contentOffset;
-        return (box.*geometry)(block).translated((box.*offset)());
+        return (box.*&LinePlaces::blockBoundingGeometry)(block).translated(offset(box));
     }
+    static QPointF offset(const QPlainTextEdit& box) { return (box.*&LinePlaces::contentOffset)(); }
 };
 
 // A short text's lines keep their shaped glyphs from one paint to the next; by default the
@@ -61,22 +63,151 @@ void keepShapedLines(QTextDocument& document)
         block.layout()->setCacheEnabled(true);
 }
 
-// Repaints the lines replaced, given with the screen lines each took before: all of the box
-// when one of them now wraps differently, which moves those below it.
-void repaintLines(QPlainTextEdit& box, const QList<std::pair<int, int>>& replaced)
+bool hasRightToLeft(QStringView text)
 {
-    QRegion lineArea;
-    for (const auto& [number, lineCount] : replaced) {
-        const QTextBlock block = box.document()->findBlockByNumber(number);
-        const QRectF area = LinePlaces::onScreen(box, block); // laid out anew
-        if (block.lineCount() != lineCount) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+// Text set to the left keeps its unchanged start in place whatever follows it.
+bool leftAligned(const QTextLayout& layout)
+{
+    const Qt::Alignment alignment =
+        QStyle::visualAlignment(Qt::LeftToRight, layout.textOption().alignment());
+    return (alignment & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify)) ==
+           Qt::AlignLeft;
+}
+
+// How far the glyphs of characters reach past their places in the box's font, looked up once
+// for each character: each look-up in the font searches its font engines.
+class GlyphReach final {
+public:
+    // -1 when that is not known for one of them.
+    qreal of(const QFont& font, QStringView text)
+    {
+        if (font != m_font) {
+            m_font = font;
+            m_metrics = QFontMetricsF(font);
+            m_reach.clear();
+        }
+        qreal reach = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate())
+                return -1;
+            auto known = m_reach.constFind(c.unicode());
+            if (known == m_reach.cend())
+                known = m_reach.insert(
+                    c.unicode(),
+                    qMax(qMax(-m_metrics.leftBearing(c), -m_metrics.rightBearing(c)), 0.));
+            reach = qMax(reach, *known);
+        }
+        return reach;
+    }
+
+private:
+    QFont m_font;
+    QFontMetricsF m_metrics{m_font};
+    QHash<char16_t, qreal> m_reach;
+};
+
+// The end of a line's glyphs, trailing blanks left out.
+qreal textRight(const QTextLine& line)
+{
+    return line.x() + line.naturalTextWidth();
+}
+
+// A line about to be replaced: which screen lines it took and how high they were, and, when it
+// is one left-to-right line, from where its text changes, where its old text ended and how far
+// past their places its changed glyphs reached.
+struct ReplacedLine final {
+    int number;
+    int lineCount;
+    qreal height;         // a glyph from a fallback font can make the line taller
+    int changedFrom = -1; // the first character that may look otherwise, -1 for the whole line
+    qreal oldRight = 0;
+    qreal oldReach = 0;
+
+    ReplacedLine(const QPlainTextEdit& box, GlyphReach* reach, const QTextBlock& block,
+                 QStringView line)
+        : number(block.blockNumber())
+        , lineCount(block.lineCount())
+        , height(laidOut(box, block).boundingRect().height())
+    {
+        const QString old = block.text();
+        const QTextLayout& layout = *block.layout();
+        if (!reach || layout.lineCount() != 1 || !leftAligned(layout) || hasRightToLeft(old) ||
+            hasRightToLeft(line))
+            return;
+        const auto mismatch = std::mismatch(old.begin(), old.end(), line.begin(), line.end());
+        // The character before the first that differs may join or kern with it.
+        const int from = layout.previousCursorPosition(int(mismatch.first - old.begin()));
+        oldReach = reach->of(box.document()->defaultFont(), QStringView(old).sliced(from));
+        if (oldReach < 0)
+            return;
+        changedFrom = from;
+        oldRight = textRight(layout.lineAt(0));
+    }
+
+    static const QTextLayout& laidOut(const QPlainTextEdit& box, const QTextBlock& block)
+    {
+        if (block.layout()->lineCount() == 0)
+            LinePlaces::onScreen(box, block);
+        return *block.layout();
+    }
+};
+
+// The part of the text area to repaint for a replaced line, laid out anew where it lies now:
+// from where its text changes to the end of the longer of its old and new text, with room for
+// glyphs that reach past their places, or the full width for a line that is not one
+// left-to-right line.
+QRect changedArea(const QPlainTextEdit& box, GlyphReach* reach, const QTextBlock& block,
+                  QRectF where, const ReplacedLine& line)
+{
+    const int top = qFloor(where.top());
+    const int height = qCeil(where.bottom()) - top;
+    const QString text = block.text();
+    const QTextLayout& layout = *block.layout();
+    const qreal newReach =
+        line.changedFrom < 0 || layout.lineCount() != 1 || hasRightToLeft(text)
+            ? -1
+            : reach->of(box.document()->defaultFont(), QStringView(text).sliced(line.changedFrom));
+    if (newReach < 0)
+        return QRect(0, top, box.viewport()->width(), height);
+    const QTextLine shown = layout.lineAt(0);
+    const qreal x = LinePlaces::offset(box).x();
+    const qreal margin = qMax(newReach, line.oldReach) + 1; // a pixel more for antialiasing
+    const qreal left = x + shown.cursorToX(line.changedFrom) - margin;
+    const qreal right = x + qMax(line.oldRight, textRight(shown)) + margin;
+    return QRect(QPoint(qFloor(left), top), QPoint(qCeil(right), top + height - 1));
+}
+
+// Repaints the lines replaced: all of the box when one of them now wraps differently or has
+// another height, which moves those below it.
+void repaintLines(QPlainTextEdit& box, GlyphReach* reach, const QList<ReplacedLine>& replaced)
+{
+    QRegion changed;
+    for (const ReplacedLine& line : replaced) {
+        const QTextBlock block = box.document()->findBlockByNumber(line.number);
+        const QRectF where = LinePlaces::onScreen(box, block); // laid out anew
+        if (block.lineCount() != line.lineCount ||
+            block.layout()->boundingRect().height() != line.height) {
             box.viewport()->update();
             return;
         }
-        lineArea += QRect(0, qFloor(area.top()), box.viewport()->width(),
-                          qCeil(area.bottom()) - qFloor(area.top()));
+        changed += changedArea(box, reach, block, where, line);
     }
-    box.viewport()->update(lineArea);
+    box.viewport()->update(changed);
 }
 
 // Text removed and added inside one line changes that line alone: the base class is told the
@@ -105,6 +236,10 @@ protected:
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
     }
 
+public:
+    // Kept with the document, for the font its lines are drawn in.
+    GlyphReach glyphReach;
+
 private:
     int m_blockCount;
 };
@@ -128,8 +263,10 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
         keepShapedLines(document);
         return;
     }
-    // The lines replaced, with the screen lines each took before.
-    QList<std::pair<int, int>> replaced;
+    // Only a box whose lines are laid out alone has its glyphs' reach at hand.
+    auto* ownLayout = dynamic_cast<ChangedLineLayout*>(document.documentLayout());
+    GlyphReach* reach = ownLayout ? &ownLayout->glyphReach : nullptr;
+    QList<ReplacedLine> replaced;
     {
         // The box tells of the change once, below; the layout would repaint the whole box after
         // any change, where the lines changed are enough.
@@ -144,7 +281,7 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
             const QString& line = (*lines)[number];
             if (block.text() == line)
                 continue;
-            replaced.append({number, block.lineCount()});
+            replaced.append(ReplacedLine(box, reach, block, line));
             // Positions, not moves, inside an edit of its own: the line is laid out once, as the
             // edit ends, not at each step of the change.
             QTextCursor cursor(block);
@@ -169,7 +306,7 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
             box.ensureCursorVisible();
     }
     keepShapedLines(document);
-    repaintLines(box, replaced);
+    repaintLines(box, reach, replaced);
     // As after any new text, also when it is the one shown: the mini window's copy follows the
     // view it came from.
     emit box.textChanged();

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
 #include "ui/plain_text_update.h"
+#include "ui/text_look.h"
 
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -198,6 +201,61 @@ TEST(PlainTextUpdate, RepaintsOnlyTheLinesThatChanged)
     const QRect last = box.cursorRect(QTextCursor(box.document()->lastBlock()));
     EXPECT_TRUE(log.painted.contains(last.center()));
     EXPECT_GT(box.document()->findBlockByNumber(2).lineCount(), 1);
+}
+
+// The text area's pixels as the window system shows them.
+QImage shownPixels(QPlainTextEdit& box)
+{
+    const QWidget& area = *box.viewport();
+    const QPoint place = area.mapTo(box.window(), QPoint(0, 0));
+    return box.screen()
+        ->grabWindow(box.window()->winId(), place.x(), place.y(), area.width(), area.height())
+        .toImage();
+}
+
+TEST(PlainTextUpdate, ALineChangedInPartLooksAsTheWholeBoxDrawnAgain)
+{
+    const struct {
+        const char* what;
+        QString before;
+        QString after;
+    } cases[] = {
+        {"a figure changed", quote(u"2,445"_s, u"21:02"_s), quote(u"2,450"_s, u"21:03"_s)},
+        {"a shorter figure", quote(u"2,445"_s, u"21:02"_s), quote(u"2,4"_s, u"21:02"_s)},
+        {"a longer figure", quote(u"2,445"_s, u"21:02"_s), quote(u"12,445,000"_s, u"21:02"_s)},
+        {"a line emptied", quote(u"2,445"_s, u"21:02"_s), quote(u""_s, u"21:02"_s)},
+        {"wide digits", quote(u"2,445"_s, u"21:02"_s), quote(u"２,４４５"_s, u"21:02"_s)},
+        {"the first character", u"トヨタ自動車\r\nx"_s, u"ホンダ\r\nx"_s},
+        {"a tab", u"a\tb\r\nx"_s, u"a\tbc\r\nx"_s},
+    };
+    // The quote's own font draws every character; the default one takes some from fallback
+    // fonts, which can make a line taller and move those below it.
+    for (const bool ownFont : {true, false}) {
+        for (const auto& [what, before, after] : cases) {
+            QPlainTextEdit box;
+            layOutChangedLinesOnly(box);
+            box.setFont(quoteTextFont(ownFont ? QFont(u"IPAGothic"_s, 10) : box.font()));
+            box.setReadOnly(true); // no caret blinking between the two pictures
+            box.resize(300, 200);
+            box.setPlainText(before);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+            QTest::qWait(20); // the first paint
+
+            PaintLog log(*box.viewport());
+            replacePlainText(box, after);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !log.painted.isEmpty(); })) << what;
+            QCoreApplication::processEvents();
+            const QImage changed = shownPixels(box);
+            if (ownFont) {
+                EXPECT_LT(log.painted.boundingRect().width(), box.viewport()->width() / 2)
+                    << what << ": the unchanged start and the empty end are left as they are";
+            }
+
+            box.viewport()->repaint();
+            EXPECT_EQ(changed, shownPixels(box)) << what << (ownFont ? "" : ", default font");
+        }
+    }
 }
 
 TEST(PlainTextUpdate, ScrollsBackToTheStartAsSettingTheWholeTextDoes)

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "analysis/alarm_records.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace ombra {
@@ -54,11 +55,13 @@ ProfileFile* AlarmRecords::profile()
 
 QString AlarmRecords::read(qint32 code)
 {
-    if (const auto known = m_read.constFind(code); known != m_read.cend())
-        return *known;
+    const auto known = std::find_if(m_read.cbegin(), m_read.cend(),
+                                    [code](const ReadRecord& read) { return read.code == code; });
+    if (known != m_read.cend())
+        return known->record;
     ProfileFile* file = profile();
     const QString record = file ? file->value(Section, CodeKey(code).view()) : QString();
-    m_read.insert(code, record);
+    m_read.push_back({code, record});
     return record;
 }
 
@@ -68,7 +71,8 @@ void AlarmRecords::write(qint32 code, const QString& record)
     if (!file || read(code) == record)
         return;
     file->setValue(Section, CodeKey(code).view(), record);
-    m_read.remove(code); // read back with the file's rules, such as its length limit
+    // Read back with the file's rules, such as its length limit.
+    std::erase_if(m_read, [code](const ReadRecord& read) { return read.code == code; });
     m_written = true;
 }
 

@@ -4,7 +4,6 @@
 
 #include "core/profile_file.h"
 
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -30,7 +29,13 @@ private:
 
     QString m_iniPath;
     std::optional<ProfileFile> m_profile;
-    QHash<qint32, QString> m_read; // records as read, until written
+    struct ReadRecord final {
+        qint32 code;
+        QString record;
+    };
+    // Records as read, until written: a page asks for a few, or for one per row of a list, so
+    // a short search through them costs less than a hash table made for each page.
+    std::vector<ReadRecord> m_read;
     bool m_loaded = false;
     bool m_written = false;
 };

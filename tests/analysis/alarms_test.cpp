@@ -66,6 +66,9 @@ TEST_F(AlarmsTest, CheckEvaluatesAndTurnsOneShotAlarmsOff)
         // Thresholds are rewritten as plain numbers; switches are copied as read.
         {u"1 2 0500 x 1.50 y 7abc 古い 名前"_s, u"1,000"_s, u"0"_s, false,
          u"1 2 500 x 1.5 y 7 トヨタ"_s},
+        {u"1 0 -0 0 +5 0 -12 x"_s, u"1,000"_s, u"0"_s, false, u"1 0 0 0 5 0 -12 トヨタ"_s},
+        {u"1 0 999999999999999 0 1000000000000000 0 1e3 x"_s, u"1,000"_s, u"0"_s, false,
+         u"1 0 999999999999999 0 1E+15 0 1 トヨタ"_s},
         // All alarms off: never fires, never rewritten.
         {u"0 1 0 1 0 1 99999 x"_s, u"1,000"_s, u"100"_s, false, u"0 1 0 1 0 1 99999 x"_s},
         {u"abc 1 0 0 0 0 0 x"_s, u"1,000"_s, u"100"_s, false, u"abc 1 0 0 0 0 0 x"_s},

@@ -15,6 +15,8 @@ namespace ombra {
 namespace {
 
 constexpr char Name[] = "windows-31j";
+// The shortest text worth building the table of every character for (a page is longer).
+constexpr qsizetype TableWorthyLength = 1024;
 
 bool isTrailByte(unsigned char c)
 {
@@ -235,8 +237,12 @@ QString fromCodePage932(QByteArrayView bytes, bool* hadInvalid)
         }))
         return QString::fromLatin1(bytes);
 
-    if (const CharacterTable* table = CharacterTable::get())
-        return decodedWith(*table, bytes, hadInvalid);
+    // Building the table costs as much as converting some 16 KB: a short text, such as each
+    // value read from the settings file at start-up, goes through the converter instead.
+    if (bytes.size() >= TableWorthyLength) {
+        if (const CharacterTable* table = CharacterTable::get())
+            return decodedWith(*table, bytes, hadInvalid);
+    }
 
     QString text;
     text.reserve(bytes.size());

@@ -56,10 +56,16 @@ TEST(CodePage932, BytesThatAreNoCharacterReadAsReplacementCharacters)
         {"817f41", r + u"\x7f"_s + u"A"_s, true}, // a lead byte without its second byte
         {"4185", u"A"_s + r, true},               // cut at the end
     };
+    // Alone, as a settings value is read, and at the end of a page-long text, read another way.
+    const QByteArray page(4096, 'x');
     for (const auto& c : cases) {
-        bool invalid = !c.invalid;
-        EXPECT_EQ(fromCodePage932(QByteArray::fromHex(c.hex), &invalid), c.text) << c.hex.data();
-        EXPECT_EQ(invalid, c.invalid) << c.hex.data();
+        for (const QByteArray& before : {QByteArray(), page}) {
+            bool invalid = !c.invalid;
+            EXPECT_EQ(fromCodePage932(before + QByteArray::fromHex(c.hex), &invalid),
+                      QString::fromLatin1(before) + c.text)
+                << c.hex.data() << " after " << before.size();
+            EXPECT_EQ(invalid, c.invalid) << c.hex.data() << " after " << before.size();
+        }
     }
 }
 

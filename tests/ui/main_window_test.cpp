@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, MenuWordsShowTheirAccessLetterAndFitTheirPlaces)
     startMainWindow();
     const QStringList captions{u"&File"_s, u"&Edit"_s, u"&View"_s, u"&Set"_s};
     for (int i = 0; i < 4; ++i) {
-        const auto* word = qobject_cast<const MenuWord*>(form().LabBTN[i]);
+        auto* word = qobject_cast<MenuWord*>(form().LabBTN[i]);
         ASSERT_TRUE(word) << i;
         EXPECT_EQ(word->text(), captions[i]);
         // Drawn with the access letter underlined, the "&" never shows, and nothing is cut.

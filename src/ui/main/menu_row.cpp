@@ -19,9 +19,16 @@ constexpr int DrawFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemoni
 // The form's font, 9 points at the 96 dots per inch the twips are counted in.
 constexpr int DesignPixelSize = 12;
 
-QFont fittingFont(const QString& caption, QSize place)
+QFont designFont()
 {
     QFont font(drawnFamily(QStringLiteral("ＭＳ Ｐゴシック")));
+    font.setPixelSize(DesignPixelSize);
+    return font;
+}
+
+QFont fittingFont(const QString& caption, QSize place)
+{
+    QFont font = designFont();
     for (int pixels = DesignPixelSize; pixels > 6; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
@@ -38,16 +45,25 @@ MenuWord::MenuWord(const QString& caption, QRect place, QWidget* parent)
     : QLabel(caption, parent)
 {
     setGeometry(twips::toPixels(place));
-    setFont(fittingFont(caption, size()));
+    // Most words fit at the design size: fitting them then changes nothing, nor draws again.
+    setFont(designFont());
 }
 
-QRect MenuWord::drawnRect() const
+QRect MenuWord::drawnRect()
 {
+    fitFont();
     return fontMetrics().boundingRect(rect(), DrawFlags, text());
+}
+
+void MenuWord::fitFont()
+{
+    if (!std::exchange(m_fitted, true))
+        setFont(fittingFont(text(), size()));
 }
 
 void MenuWord::paintEvent(QPaintEvent*)
 {
+    fitFont();
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(rect(), DrawFlags, text());

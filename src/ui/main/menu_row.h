@@ -11,6 +11,8 @@ namespace ombra {
 
 // A menu word: its caption marks the access letter with "&", drawn underlined as a menu shows
 // it. The font is the largest up to its design size that keeps the word whole in its place.
+// It is fitted when the word is first drawn: measuring loads the font, which would otherwise
+// hold back the window's first appearance.
 class MenuWord final : public QLabel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MenuWord)
@@ -18,11 +20,16 @@ class MenuWord final : public QLabel {
 public:
     MenuWord(const QString& caption, QRect place, QWidget* parent);
 
-    // Where the word's ink falls inside the label.
-    QRect drawnRect() const;
+    // Where the word's ink falls inside the label, in its fitted font.
+    QRect drawnRect();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void fitFont();
+
+    bool m_fitted = false;
 };
 
 // The fake menu row: four words, each over its plate. The plates are flat (button face, no

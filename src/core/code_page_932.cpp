@@ -7,8 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ombra {
 
@@ -132,13 +138,12 @@ private:
             all += 'A';
             places.push_back(place);
         };
-        for (int c = 0; c < 256; ++c) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (isSwappedControl(byte))
-                table->m_single[byte] = byte;
-            else if (isSingleByte(byte))
-                add({byte}, &table->m_single[byte]);
-        }
+        // Every ASCII byte reads as itself, as the code page has it (the converter agrees but
+        // for the controls it swaps): a run of them is copied, not looked up.
+        for (int c = 0; c < 0x80; ++c)
+            table->m_single[c] = char16_t(c);
+        for (int c = 0xA1; c <= 0xDF; ++c)
+            add({static_cast<unsigned char>(c)}, &table->m_single[c]);
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
             if (!isCodePage932LeadByte(static_cast<unsigned char>(lead)))
                 continue;
@@ -163,7 +168,28 @@ private:
     std::array<char16_t, LeadBytes * 256> m_pairs{};
 };
 
-// Each byte gives at most one unit: the text is written straight into its place.
+// Widens the eight bytes at in to the eight units at out and gives how many of them, from the
+// first, are ASCII: the units past those are written over by what comes next.
+int widenAscii(const char* in, char16_t* out)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+    return std::countr_zero(unsigned(_mm_movemask_epi8(bytes)) | 0x100U);
+#else
+    int ascii = 8;
+    for (int i = 7; i >= 0; --i) {
+        out[i] = static_cast<unsigned char>(in[i]);
+        if (static_cast<unsigned char>(in[i]) >= 0x80)
+            ascii = i;
+    }
+    return ascii;
+#endif
+}
+
+// Each byte gives at most one unit: the text is written straight into its place. The markup
+// between the Japanese texts is ASCII, widened up to eight bytes at a time.
 QString decodedWith(const CharacterTable& table, QByteArrayView bytes, bool* hadInvalid)
 {
     QString text(bytes.size(), Qt::Uninitialized);
@@ -172,6 +198,13 @@ QString decodedWith(const CharacterTable& table, QByteArrayView bytes, bool* had
     bool invalid = false;
     const qsizetype size = bytes.size();
     for (qsizetype pos = 0; pos < size;) {
+        if (size - pos >= 8) {
+            const int ascii = widenAscii(bytes.data() + pos, out);
+            out += ascii;
+            pos += ascii;
+            if (ascii > 0)
+                continue;
+        }
         const auto c = static_cast<unsigned char>(bytes[pos]);
         char16_t unit = QChar::ReplacementCharacter;
         if (isSingleByte(c)) {

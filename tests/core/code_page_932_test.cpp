@@ -100,3 +100,37 @@ TEST(CodePage932, ReadsEveryCharacterAsTheSystemsConverterDoes)
     }
     EXPECT_EQ(fromCodePage932(all), expected);
 }
+
+// ASCII runs of every length before and after the other characters, so that each of them falls
+// at every place of an eight-byte group, the last ones cut short at the end; in short texts and
+// after a page-long one, read another way.
+TEST(CodePage932, AsciiRunsOfAnyLengthReadAroundTheOtherCharacters)
+{
+    const QString r(QChar::ReplacementCharacter);
+    const QByteArray page(4096, 'x');
+    for (int length = 0; length <= 17; ++length) {
+        const QByteArray run(length, 'a');
+        const QString text = QString::fromLatin1(run);
+        const struct {
+            QByteArray bytes;
+            QString read;
+            bool invalid;
+        } cases[] = {
+            {run + QByteArray::fromHex("8a94") + run, text + u"株"_s + text, false},
+            {run + QByteArray::fromHex("b1") + run + "\x1a", text + u"ｱ"_s + text + u"\x1a"_s,
+             false},
+            {run + QByteArray::fromHex("80") + run, text + r + text, true},
+            {run + QByteArray::fromHex("8a"), text + r, true},
+        };
+        for (const auto& c : cases) {
+            for (const QByteArray& before : {QByteArray(), page}) {
+                bool invalid = !c.invalid;
+                EXPECT_EQ(fromCodePage932(before + c.bytes, &invalid),
+                          QString::fromLatin1(before) + c.read)
+                    << c.bytes.toHex().constData() << " after " << before.size();
+                EXPECT_EQ(invalid, c.invalid)
+                    << c.bytes.toHex().constData() << " after " << before.size();
+            }
+        }
+    }
+}

@@ -11,11 +11,15 @@ constexpr qsizetype MaxLineBytes = 64 * 1024;
 
 bool hasToken(QByteArrayView list, QByteArrayView token)
 {
-    for (const QByteArrayView part : QByteArray(list.toByteArray()).split(',')) {
+    for (;;) {
+        const qsizetype comma = list.indexOf(',');
+        const QByteArrayView part = comma < 0 ? list : list.first(comma);
         if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
             return true;
+        if (comma < 0)
+            return false;
+        list = list.sliced(comma + 1);
     }
-    return false;
 }
 
 } // namespace
@@ -41,22 +45,34 @@ HttpAnswerParser::Progress HttpAnswerParser::take(QByteArrayView bytes, QByteArr
             m_progress = Progress::Done;
         return m_progress;
     }
-    m_pending.append(bytes);
-    while (m_progress == Progress::Head) {
-        const Progress head = readHead();
-        if (head == Progress::Head)
-            return m_progress;
-        m_progress = head;
-    }
-    if (m_progress == Progress::Body) {
-        if (m_framing == Chunked) {
-            m_progress = readChunks(body);
-        } else {
-            const QByteArray rest = std::exchange(m_pending, {});
-            return take(rest, body);
+    // The head is read where it arrived; only one cut short by the end of an arrival is kept,
+    // to be read with the next. What follows it may be read from here too.
+    QByteArray joined;
+    if (m_progress == Progress::Head) {
+        if (!m_pending.isEmpty()) {
+            joined = std::exchange(m_pending, {});
+            joined.append(bytes);
+            bytes = joined;
         }
+        m_progress = readHead(bytes);
+        if (m_progress == Progress::Head) {
+            if (bytes.size() > MaxLineBytes)
+                return m_progress = Progress::Bad;
+            m_pending = bytes.toByteArray();
+            return m_progress;
+        }
+        if (m_progress != Progress::Body)
+            return m_progress;
+        if (m_framing != Chunked)
+            return take(bytes, body);
     }
-    return m_progress;
+    m_pending.append(bytes);
+    if (m_framing == Chunked) {
+        m_progress = readChunks(body);
+        return m_progress;
+    }
+    const QByteArray rest = std::exchange(m_pending, {});
+    return take(rest, body);
 }
 
 bool HttpAnswerParser::takeLine(QByteArray& line)
@@ -71,38 +87,46 @@ bool HttpAnswerParser::takeLine(QByteArray& line)
     return true;
 }
 
-// Reads the head once it has all arrived; Head while more is needed.
-HttpAnswerParser::Progress HttpAnswerParser::readHead()
+// Reads the head from the start of input once it has all arrived, and takes it off input;
+// Head while more is needed.
+HttpAnswerParser::Progress HttpAnswerParser::readHead(QByteArrayView& input)
 {
-    qsizetype end = m_pending.indexOf("\r\n\r\n");
+    qsizetype end = input.indexOf("\r\n\r\n");
     qsizetype separator = 4;
     if (end < 0) {
-        end = m_pending.indexOf("\n\n");
+        end = input.indexOf("\n\n");
         separator = 2;
     }
     if (end < 0)
-        return m_pending.size() > MaxLineBytes ? Progress::Bad : Progress::Head;
-    const QList<QByteArray> lines = m_pending.first(end).split('\n');
-    m_pending.remove(0, end + separator);
+        return Progress::Head;
+    const QByteArrayView head = input.first(end);
+    input = input.sliced(end + separator);
 
     // "HTTP/1.1 200 OK"
-    const QByteArray statusLine = lines.first().trimmed();
+    const qsizetype statusEnd = head.indexOf('\n');
+    const QByteArrayView statusLine = (statusEnd < 0 ? head : head.first(statusEnd)).trimmed();
     if (!statusLine.startsWith("HTTP/1.") || statusLine.size() < 12 || statusLine[8] != ' ')
         return Progress::Bad;
     bool numeric = false;
-    m_status = statusLine.mid(9, 3).toInt(&numeric);
+    m_status = statusLine.sliced(9, 3).toInt(&numeric);
     if (!numeric || m_status < 100 || m_status > 999)
         return Progress::Bad;
     m_headers.clear();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines[i].indexOf(':');
+    for (qsizetype start = statusEnd + 1; statusEnd >= 0 && start <= head.size();) {
+        qsizetype lineEnd = head.indexOf('\n', start);
+        if (lineEnd < 0)
+            lineEnd = head.size();
+        const QByteArrayView line = head.sliced(start, lineEnd - start);
+        const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             return Progress::Bad;
-        m_headers.append({lines[i].first(colon).trimmed(), lines[i].sliced(colon + 1).trimmed()});
+        m_headers.append({line.first(colon).trimmed().toByteArray(),
+                          line.sliced(colon + 1).trimmed().toByteArray()});
+        start = lineEnd + 1;
     }
     // An interim answer: the real one follows.
     if (m_status < 200)
-        return readHead();
+        return readHead(input);
 
     const QByteArray connection = header("Connection");
     m_keepAlive = statusLine.startsWith("HTTP/1.1") ? !hasToken(connection, "close")

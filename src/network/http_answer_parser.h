@@ -35,7 +35,7 @@ private:
     enum Framing { Length, Chunked, UntilClose };
     enum class Chunk { Size, Data, DataEnd, Trailer };
 
-    Progress readHead();
+    Progress readHead(QByteArrayView& input);
     Progress readChunks(QByteArray& body);
     bool takeLine(QByteArray& line);
 

@@ -8,10 +8,24 @@
 
 #include <QApplication>
 
+namespace {
+
+// Qt's own event dispatcher wakes and polls with less work than glib's for each posted event,
+// timer and socket; the program needs nothing of glib's loop. The user's environment may still
+// choose glib's.
+void dispatchEventsWithQtsOwnLoop()
+{
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ombra::keepMemoryOutOfCoreDumps();
     ombra::paintWithoutSharedImages();
+    dispatchEventsWithQtsOwnLoop();
     QApplication qtApp(argc, argv);
     ombra::OmbraApplication ombra;
     // The system asking the program to end closes the main window, like its close box.

@@ -11,6 +11,7 @@
 #include "core/trace.h"
 
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,27 +28,54 @@ constexpr qint64 WaitLimitMsecs = 15'000;
 constexpr int PollMsecs = 100;
 constexpr int SecondsPerDay = 24 * 60 * 60;
 
+// How a wait ends; None while it goes on.
+enum class WaitEnd { None, Page, ConnectFailed, TimedOut, WindowGone };
+
 // The polls of one wait: the program goes on (timers, input, the browser's events) for 100 ms
 // each, instead of sleeping through them. One loop and one timer serve all of a wait's polls.
+// Leaving the loop wakes the thread once more, so while this loop is the innermost one a poll
+// that ends goes straight on to the next inside it; under a loop opened during a poll (another
+// wait, a dialog) it is left, and the wait goes on once control is back in it.
 class Polls final {
 public:
-    Polls()
+    // afterPoll looks at the wait after each poll, and may end it.
+    explicit Polls(std::function<WaitEnd()> afterPoll)
+        : m_afterPoll(std::move(afterPoll))
     {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(PollMsecs);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_loop, [this] { pollEnded(); });
     }
 
-    void pumpOne()
+    WaitEnd run()
     {
-        m_timer.start();
-        m_loop.exec();
+        m_ownLevel = QThread::currentThread()->loopLevel() + 1;
+        do {
+            m_timer.start();
+            m_loop.exec();
+        } while (m_end == WaitEnd::None && (m_end = m_afterPoll()) == WaitEnd::None);
+        return m_end;
     }
 
 private:
+    void pollEnded()
+    {
+        if (QThread::currentThread()->loopLevel() == m_ownLevel) {
+            m_end = m_afterPoll();
+            if (m_end == WaitEnd::None) {
+                m_timer.start();
+                return;
+            }
+        }
+        m_loop.quit();
+    }
+
+    std::function<WaitEnd()> m_afterPoll;
     QEventLoop m_loop;
     QTimer m_timer;
+    int m_ownLevel = 0;
+    WaitEnd m_end = WaitEnd::None;
 };
 
 } // namespace
@@ -140,27 +168,41 @@ void Transport::データ受信()
         // The completion is used one poll after it is seen, so that the page-complete handling
         // has run by the time the body is read.
         bool complete = false;
-        Polls polls;
-        while (!complete) {
+        const auto beforePoll = [&] {
             complete = m_browser.ReadyState() == WebBrowser::ReadyStateComplete;
             // A failed connection brings no page, ever: the wait ends at once.
-            if (m_browser.navigationFailed()) {
-                endWithoutPage(connectFailedText());
-                return;
-            }
-            if (deadline < m_clock.steadyMsecs()) {
-                endWithoutPage(timeoutText());
-                return;
-            }
-            polls.pumpOne();
-            // The main window was closed during the poll; its unload handler has saved the
-            // settings. Nothing of the page is handled any more.
-            if (!m_window) {
-                m_endProgram();
-                return;
-            }
+            if (m_browser.navigationFailed())
+                return WaitEnd::ConnectFailed;
+            if (deadline < m_clock.steadyMsecs())
+                return WaitEnd::TimedOut;
+            return WaitEnd::None;
+        };
+        WaitEnd end = beforePoll();
+        if (end == WaitEnd::None) {
+            end = Polls([&] {
+                      // The main window was closed during the poll; its unload handler has
+                      // saved the settings. Nothing of the page is handled any more.
+                      if (!m_window)
+                          return WaitEnd::WindowGone;
+                      return complete ? WaitEnd::Page : beforePoll();
+                  }).run();
         }
-        m_state.LastPageHtml = m_browser.bodyHtml();
+        switch (end) {
+        case WaitEnd::Page:
+            m_state.LastPageHtml = m_browser.bodyHtml();
+            return;
+        case WaitEnd::ConnectFailed:
+            endWithoutPage(connectFailedText());
+            return;
+        case WaitEnd::TimedOut:
+            endWithoutPage(timeoutText());
+            return;
+        case WaitEnd::WindowGone:
+            m_endProgram();
+            return;
+        case WaitEnd::None: // the polls end with one of the others
+            return;
+        }
     });
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextBlock>
@@ -22,9 +23,10 @@ namespace {
 // The text's lines as the document's blocks hold them: it breaks a block at "\r\n", "\r" and
 // "\n". Empty when the text holds a mark the document breaks at too (the paragraph separator,
 // a frame's start or end), which only the whole set-up handles.
-std::optional<QStringList> blockTexts(const QString& text)
+std::optional<QList<QStringView>> blockTexts(const QString& text)
 {
-    QStringList lines;
+    const QStringView all(text);
+    QList<QStringView> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -32,12 +34,12 @@ std::optional<QStringList> blockTexts(const QString& text)
             return std::nullopt;
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(text.sliced(start, i - start));
+        lines.append(all.sliced(start, i - start));
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
-    lines.append(text.sliced(start));
+    lines.append(all.sliced(start));
     return lines;
 }
 
@@ -128,14 +130,16 @@ qreal textRight(const QTextLine& line)
 }
 
 // A line about to be replaced: which screen lines it took and how high they were, and, when it
-// is one left-to-right line, from where its text changes, where its old text ended and how far
-// past their places its changed glyphs reached.
+// is one left-to-right line, from where its text changes, where its old text ended, where its
+// unchanged end began and how far past their places its changed glyphs reached.
 struct ReplacedLine final {
     int number;
     int lineCount;
     qreal height;         // a glyph from a fallback font can make the line taller
     int changedFrom = -1; // the first character that may look otherwise, -1 for the whole line
+    int keptEnd = 0;      // how many characters at the end look as before, from their place
     qreal oldRight = 0;
+    qreal oldKeptLeft = 0;
     qreal oldReach = 0;
 
     ReplacedLine(const QPlainTextEdit& box, GlyphReach* reach, const QTextBlock& block,
@@ -150,13 +154,24 @@ struct ReplacedLine final {
             hasRightToLeft(line))
             return;
         const auto mismatch = std::mismatch(old.begin(), old.end(), line.begin(), line.end());
+        const int differsFrom = int(mismatch.first - old.begin());
         // The character before the first that differs may join or kern with it.
-        const int from = layout.previousCursorPosition(int(mismatch.first - old.begin()));
+        const int from = layout.previousCursorPosition(differsFrom);
         oldReach = reach->of(box.document()->defaultFont(), QStringView(old).sliced(from));
         if (oldReach < 0)
             return;
         changedFrom = from;
-        oldRight = textRight(layout.lineAt(0));
+        const QTextLine shown = layout.lineAt(0);
+        oldRight = textRight(shown);
+        // A figure changed inside a line leaves the text after it where it was, when the
+        // changed characters take the room they took; the character after the last that
+        // differs may join or kern with it too.
+        const auto sameEnd = std::mismatch(old.rbegin(), old.rend() - differsFrom, line.rbegin(),
+                                           line.rend() - differsFrom);
+        const int keptFrom = layout.nextCursorPosition(int(old.rend() - sameEnd.first));
+        keptEnd = int(old.size()) - keptFrom;
+        if (keptEnd > 0)
+            oldKeptLeft = shown.cursorToX(keptFrom);
     }
 
     static const QTextLayout& laidOut(const QPlainTextEdit& box, const QTextBlock& block)
@@ -168,9 +183,9 @@ struct ReplacedLine final {
 };
 
 // The part of the text area to repaint for a replaced line, laid out anew where it lies now:
-// from where its text changes to the end of the longer of its old and new text, with room for
-// glyphs that reach past their places, or the full width for a line that is not one
-// left-to-right line.
+// from where its text changes to where its unchanged end begins, when that end stays in its
+// place, else to the end of the longer of its old and new text, with room for glyphs that reach
+// past their places, or the full width for a line that is not one left-to-right line.
 QRect changedArea(const QPlainTextEdit& box, GlyphReach* reach, const QTextBlock& block,
                   QRectF where, const ReplacedLine& line)
 {
@@ -188,7 +203,11 @@ QRect changedArea(const QPlainTextEdit& box, GlyphReach* reach, const QTextBlock
     const qreal x = LinePlaces::offset(box).x();
     const qreal margin = qMax(newReach, line.oldReach) + 1; // a pixel more for antialiasing
     const qreal left = x + shown.cursorToX(line.changedFrom) - margin;
-    const qreal right = x + qMax(line.oldRight, textRight(shown)) + margin;
+    const bool endKeptInPlace =
+        line.keptEnd > 0 && shown.cursorToX(int(text.size()) - line.keptEnd) == line.oldKeptLeft;
+    const qreal changedRight =
+        endKeptInPlace ? line.oldKeptLeft : qMax(line.oldRight, textRight(shown));
+    const qreal right = x + changedRight + margin;
     return QRect(QPoint(qFloor(left), top), QPoint(qCeil(right), top + height - 1));
 }
 
@@ -257,7 +276,7 @@ void layOutChangedLinesOnly(QPlainTextEdit& box)
 void replacePlainText(QPlainTextEdit& box, const QString& text)
 {
     QTextDocument& document = *box.document();
-    const std::optional<QStringList> lines = blockTexts(text);
+    const std::optional<QList<QStringView>> lines = blockTexts(text);
     if (!lines || lines->size() != document.blockCount()) {
         box.setPlainText(text);
         keepShapedLines(document);
@@ -278,7 +297,7 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
         document.setUndoRedoEnabled(false); // which also forgets the history, as a new text does
         for (int number = 0; number < lines->size(); ++number) {
             const QTextBlock block = document.findBlockByNumber(number);
-            const QString& line = (*lines)[number];
+            const QStringView line = (*lines)[number];
             if (block.text() == line)
                 continue;
             replaced.append(ReplacedLine(box, reach, block, line));
@@ -287,7 +306,7 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
             QTextCursor cursor(block);
             cursor.beginEditBlock();
             cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-            cursor.insertText(line);
+            cursor.insertText(line.toString());
             cursor.endEditBlock();
         }
         // A line that wraps otherwise now changes the text's height, which the scroll bars
@@ -298,11 +317,11 @@ void replacePlainText(QPlainTextEdit& box, const QString& text)
         document.setUndoRedoEnabled(undo);
         document.setModified(false);
         // The caret goes to the start, and the start into view; where the caret already is, its
-        // line is not repainted for it.
+        // line is not repainted for it, nor the box scrolled where it shows the start.
         const QTextCursor caret = box.textCursor();
         if (caret.position() != 0 || caret.hasSelection())
             box.setTextCursor(QTextCursor(&document));
-        else
+        else if (box.verticalScrollBar()->value() != 0 || box.horizontalScrollBar()->value() != 0)
             box.ensureCursorVisible();
     }
     keepShapedLines(document);

@@ -258,6 +258,42 @@ TEST(PlainTextUpdate, ALineChangedInPartLooksAsTheWholeBoxDrawnAgain)
     }
 }
 
+TEST(PlainTextUpdate, LeavesTheEndOfALineAloneWhereItStays)
+{
+    const struct {
+        const char* what;
+        QString after;
+        bool endRepainted;
+    } cases[] = {
+        {"a figure of the same width", u"現  2,450      -5"_s, false},
+        {"a longer figure moves the end", u"現  12,445      -5"_s, true},
+        {"a wide figure moves the end", u"現  ２,４４５      -5"_s, true},
+    };
+    for (const auto& [what, after, endRepainted] : cases) {
+        QPlainTextEdit box;
+        layOutChangedLinesOnly(box);
+        box.setFont(quoteTextFont(QFont(u"IPAGothic"_s, 10)));
+        box.setReadOnly(true);
+        box.resize(300, 100);
+        box.setPlainText(u"x\r\n現  2,445      -5"_s);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QTest::qWait(20); // the first paint
+        const QTextBlock line = box.document()->lastBlock();
+        QTextCursor endStart(line);
+        endStart.setPosition(line.text().indexOf(u'-'));
+        const QRect oldEnd = box.cursorRect(endStart);
+
+        PaintLog log(*box.viewport());
+        replacePlainText(box, u"x\r\n"_s + after);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !log.painted.isEmpty(); })) << what;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log.painted.boundingRect().right() > oldEnd.right() + 4, endRepainted)
+            << what << ": painted to " << log.painted.boundingRect().right() << ", the end at "
+            << oldEnd.right();
+    }
+}
+
 TEST(PlainTextUpdate, ScrollsBackToTheStartAsSettingTheWholeTextDoes)
 {
     QStringList rows;

@@ -5,6 +5,8 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -105,6 +107,70 @@ private:
     QStringView m_text;
     qsizetype m_probe; // the other character's place in the text
     bool m_rareProbe;  // one outside ASCII or an "&"
+};
+
+// Which of a few fixed texts stand in a text, found in one pass over it: places where one of
+// their first characters stands are picked out sixteen at a time with SSE2 and only those
+// compared whole. The page check asks for five markers on every page, and five searches would
+// read the page five times.
+template <std::size_t Count> class LiteralSet final {
+    static_assert(Count > 0 && Count < 32);
+
+public:
+    explicit LiteralSet(const std::array<QStringView, Count>& texts)
+        : m_texts(texts)
+    {
+        Q_ASSERT(
+            std::none_of(texts.begin(), texts.end(), [](QStringView t) { return t.isEmpty(); }));
+    }
+
+    // Bit i is set when texts[i] stands in the subject.
+    unsigned foundIn(QStringView subject) const
+    {
+        constexpr unsigned All = (1u << Count) - 1;
+        const char16_t* const units = subject.utf16();
+        const qsizetype size = subject.size();
+        unsigned found = 0;
+        qsizetype at = 0;
+#if defined(__SSE2__)
+        __m128i firsts[Count];
+        for (std::size_t i = 0; i < Count; ++i)
+            firsts[i] = _mm_set1_epi16(short(m_texts[i].front().unicode()));
+        const auto starts = [&](qsizetype offset) {
+            const __m128i block =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + offset));
+            __m128i any = _mm_cmpeq_epi16(block, firsts[0]);
+            for (std::size_t i = 1; i < Count; ++i)
+                any = _mm_or_si128(any, _mm_cmpeq_epi16(block, firsts[i]));
+            return any;
+        };
+        for (; size - at >= 16 && found != All; at += 16) {
+            // One bit for each place where one of the texts' first characters stands.
+            for (auto places = unsigned(_mm_movemask_epi8(_mm_packs_epi16(starts(0), starts(8))));
+                 places != 0; places &= places - 1)
+                found |= startingAt(units, size, at + __builtin_ctz(places));
+        }
+#endif
+        for (; at < size && found != All; ++at)
+            found |= startingAt(units, size, at);
+        return found;
+    }
+
+private:
+    // The texts that start at the place, one bit each.
+    unsigned startingAt(const char16_t* units, qsizetype size, qsizetype place) const
+    {
+        unsigned found = 0;
+        for (std::size_t i = 0; i < Count; ++i) {
+            const QStringView text = m_texts[i];
+            if (units[place] == text.front() && size - place >= text.size() &&
+                std::equal(text.utf16(), text.utf16() + text.size(), units + place))
+                found |= 1u << i;
+        }
+        return found;
+    }
+
+    std::array<QStringView, Count> m_texts;
 };
 
 } // namespace ombra

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #include "analysis/page_check.h"
 
+#include "analysis/literal_search.h"
 #include "analysis/quote_state.h"
 #include "analysis/quote_text_builder.h"
 #include "analysis/quote_window.h"
@@ -11,6 +12,21 @@
 namespace ombra {
 
 using namespace login;
+
+namespace {
+
+// The pages that the rules below tell apart, by the text that marks each.
+enum Marker : unsigned { LoginForm, Landing, MaintenancePage, NoDataPage, SessionTimeout };
+
+// Which markers the page holds, looked for all at once: most pages hold none.
+unsigned markersIn(QStringView page)
+{
+    static const LiteralSet<5> Markers(
+        {LoginFormMarker, LandingMarker, MaintenanceMarker, NoDataMarker, SessionTimeoutMarker});
+    return Markers.foundIn(page);
+}
+
+} // namespace
 
 void Check_Page(QuoteContext& context, const QString& bodyHtml)
 {
@@ -25,22 +41,25 @@ void Check_Page(QuoteContext& context, const QString& bodyHtml)
     // The first rule that applies; the status is read afresh for each, as the login's progress
     // moves it: "ログイン中" becomes "ログイン中・・・" when the login form arrives, and that
     // becomes "ログイン完了" on the landing page or "ログイン失敗" when the form comes back.
-    const QString& page = app.LastPageHtml;
+    const unsigned markers = markersIn(app.LastPageHtml);
+    const auto holds = [markers](Marker marker) {
+        return (markers >> marker & 1) != 0;
+    };
     const auto failedOrNotLoggedIn = [&] {
         window.setText1(window.text1() == SendingLogin ? LoginFailed : NotLoggedIn);
     };
-    if (page.contains(LoginFormMarker) && window.text1() == LoggingIn) {
+    if (holds(LoginForm) && window.text1() == LoggingIn) {
         window.setText1(SendingLogin);
-    } else if (page.contains(LandingMarker) && window.text1() == SendingLogin) {
+    } else if (holds(Landing) && window.text1() == SendingLogin) {
         window.setText1(LoginComplete);
         window.setSearchEnabled(true);
-    } else if (page.contains(MaintenanceMarker)) {
+    } else if (holds(MaintenancePage)) {
         window.setText1(Maintenance);
-    } else if (page.contains(LoginFormMarker)) {
+    } else if (holds(LoginForm)) {
         failedOrNotLoggedIn();
-    } else if (page.contains(NoDataMarker)) {
+    } else if (holds(NoDataPage)) {
         window.setText1(NoData);
-    } else if (page.contains(SessionTimeoutMarker)) {
+    } else if (holds(SessionTimeout)) {
         failedOrNotLoggedIn();
     } else {
         window.setText1(app.QuoteText);

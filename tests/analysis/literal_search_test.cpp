@@ -30,3 +30,22 @@ TEST(LiteralSearchTest, FindsWhatIndexOfFinds)
         }
     }
 }
+
+// The set tells which of its texts a text holds as QString::contains does, for texts that share
+// their first character, one that is another's start, and matches cut off by the text's end.
+TEST(LiteralSetTest, FindsWhatContainsFinds)
+{
+    const QString needles[] = {u"株価"_s, u"株<a"_s, u"<a>"_s, u"b&b"_s, u"a"_s};
+    const LiteralSet<5> set({needles[0], needles[1], needles[2], needles[3], needles[4]});
+    const QString alphabet = u"<>&a株価"_s;
+    QRandomGenerator random(20261225);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int i = random.bounded(120); i > 0; --i)
+            text += random.bounded(4) == 0 ? alphabet[random.bounded(alphabet.size())] : u'b';
+        unsigned expected = 0;
+        for (unsigned i = 0; i < 5; ++i)
+            expected |= unsigned(text.contains(needles[i])) << i;
+        ASSERT_EQ(set.foundIn(text), expected) << text.toStdString();
+    }
+}

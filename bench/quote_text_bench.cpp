@@ -5,6 +5,7 @@
 // readers, the text builder, and the alarm check with a settings file that holds a record for
 // every stock on the page.
 
+#include "analysis/page_check.h"
 #include "analysis/quote_state.h"
 #include "analysis/quote_text_builder.h"
 #include "analysis/quote_window.h"
@@ -21,8 +22,10 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 using namespace ombra;
 using namespace ombra::bench;
@@ -77,6 +80,10 @@ public:
         データ抽出(m_context);
     }
 
+    // What a completed page runs, on the body serialized once and shared, as the browser hands
+    // it over.
+    void checkPage() { Check_Page(m_context, m_body); }
+
     qsizetype bytes() const { return fixtures::encodePage(m_page).size(); }
 
 private:
@@ -116,6 +123,23 @@ void BM_QuoteAnalysis(benchmark::State& state)
         quoteText.analyse();
 }
 
+// The page check as a refresh runs it, once a second: after a sleep, with the caches and branch
+// predictors cold, each run timed alone by the clock.
+void BM_PageCheckCold(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    QuoteTextRun quoteText(page(which), modeFor(which));
+    // The settings file's times lie well back, as a running program finds them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto start = std::chrono::steady_clock::now();
+        quoteText.checkPage();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 // Writes each page, decoded, as UTF-8 to `folder`, for a peer to read the same pages.
 bool writePages(const char* folder)
 {
@@ -136,6 +160,11 @@ bool writePages(const char* folder)
 // 0 quote page, 1 board page, 2 and 3 list pages of 40 and 50 rows, 4 quote page of 40 KB.
 BENCHMARK(BM_QuoteText)->DenseRange(0, PageKindCount - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QuoteAnalysis)->DenseRange(0, PageKindCount - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageCheckCold)
+    ->DenseRange(0, PageKindCount - 1)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 // --write-pages FOLDER writes the timed pages and ends.
 int main(int argc, char** argv)

@@ -17,7 +17,9 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 // The settings file is read and written the way the Windows profile functions did it, on the
@@ -220,6 +222,37 @@ std::optional<FileStamp> stampOf(const QFile& open)
         return std::nullopt;
     return stampOf(info);
 }
+
+// A file kept open to learn whether it has changed, which costs less than finding it by its path
+// again: a rename or a removal gives it a new change time, and one replaced or removed has no
+// name left.
+class WatchedFile final {
+public:
+    // The path as QFile::encodeName() gives it.
+    explicit WatchedFile(const QByteArray& encodedPath)
+        : m_descriptor(::open(encodedPath.constData(), O_RDONLY | O_CLOEXEC))
+    {}
+    ~WatchedFile()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    WatchedFile(const WatchedFile&) = delete;
+    WatchedFile& operator=(const WatchedFile&) = delete;
+
+    // Its stamp now; none once it has no name.
+    std::optional<FileStamp> stamp() const
+    {
+        struct stat info {};
+        if (m_descriptor < 0 || fstat(m_descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_nlink == 0)
+            return std::nullopt;
+        return stampOf(info);
+    }
+
+private:
+    int m_descriptor;
+};
 #else
 // Elsewhere the file is read every time.
 std::optional<FileStamp> stampOf(const QByteArray&)
@@ -231,18 +264,24 @@ std::optional<FileStamp> stampOf(const QFile&)
 {
     return std::nullopt;
 }
+
+class WatchedFile final {
+public:
+    explicit WatchedFile(const QByteArray&) {}
+    std::optional<FileStamp> stamp() const { return std::nullopt; }
+};
 #endif
 
-// File systems keep times to a few milliseconds (FAT to two seconds), so a write that follows
-// our read that closely may leave the modification time as it was. A file is trusted only once
-// it has stood unchanged for longer than that: a later write then always shows.
-bool isSettled(const FileStamp& stamp)
+// File systems keep times to a few milliseconds (FAT to two seconds), so a change that follows
+// another that closely may leave the file's times as they were. A time is trusted only once it
+// lies further back than that: a later change then always shows in it.
+bool hasSettled(qint64 time)
 {
     constexpr qint64 Settle = 2'000'000'000; // nanoseconds
     const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
-    return now - stamp.modified > Settle;
+    return now - time > Settle;
 }
 
 struct FileRead final {
@@ -483,6 +522,7 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
     struct Kept final {
         QString path;
         QByteArray encodedPath; // for the file system, made once
+        std::unique_ptr<const WatchedFile> file;
         FileStamp stamp;
         QByteArray bytes;
         std::shared_ptr<const Index> index;
@@ -494,7 +534,13 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
     profile.m_path = path;
     {
         const std::lock_guard lock(mutex);
-        if (kept && kept->path == path && stampOf(kept->encodedPath) == kept->stamp) {
+        // Once its change time has settled, the open file tells whether the path still names
+        // it unchanged; until then the path is looked up again.
+        const auto unchanged = [&] {
+            return hasSettled(kept->stamp.changed) ? kept->file->stamp() == kept->stamp
+                                                   : stampOf(kept->encodedPath) == kept->stamp;
+        };
+        if (kept && kept->path == path && unchanged()) {
             profile.m_original = kept->bytes;
             profile.m_bytes = kept->bytes;
             profile.m_index = kept->index;
@@ -508,9 +554,14 @@ std::optional<ProfileFile> ProfileFile::load(const QString& path)
     profile.m_original = read->bytes;
     profile.m_bytes = std::move(read->bytes);
     profile.index();
-    if (read->stamp && isSettled(*read->stamp)) {
+    if (read->stamp && hasSettled(read->stamp->modified)) {
+        // Opened again, so kept only when it is still the file that was read.
+        QByteArray encodedPath = QFile::encodeName(path);
+        auto file = std::make_unique<const WatchedFile>(encodedPath);
         const std::lock_guard lock(mutex);
-        kept = Kept{path, QFile::encodeName(path), *read->stamp, profile.m_bytes, profile.m_index};
+        if (file->stamp() == read->stamp)
+            kept = Kept{path,         std::move(encodedPath), std::move(file),
+                        *read->stamp, profile.m_bytes,        profile.m_index};
     }
     return profile;
 }

@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <iterator>
+#include <thread>
 
 using namespace ombra;
 using namespace ombra::test;
@@ -32,9 +35,20 @@ QString value(const QString& path)
 } // namespace
 
 // A settings file that has stood unchanged for a while is kept in memory between reads; every
-// kind of write by another program must still show at the next read.
+// kind of change by another program must still show at the next read.
 TEST(ProfileFileCacheTest, AnotherProgramsWriteShowsAtTheNextRead)
 {
+    const auto replaceWith = [](const QString& path, const QByteArray& bytes,
+                                const QString& oldName) {
+        const QString other = path + QStringLiteral(".new");
+        writeBytes(other, bytes);
+        setModified(other, LongAgo);
+        if (oldName.isEmpty())
+            QFile::remove(path);
+        else
+            QFile::rename(path, oldName);
+        QFile::rename(other, path);
+    };
     const struct {
         const char* what;
         std::function<void(const QString&)> write;
@@ -49,28 +63,39 @@ TEST(ProfileFileCacheTest, AnotherProgramsWriteShowsAtTheNextRead)
          },
          u"3"},
         {"replaced by a new file of the same size and time",
-         [](const QString& path) {
-             const QString other = path + QStringLiteral(".new");
-             writeBytes(other, "[Alerm]\r\n7203=4\r\n");
-             setModified(other, LongAgo);
-             QFile::remove(path);
-             QFile::rename(other, path);
+         [&](const QString& path) { replaceWith(path, "[Alerm]\r\n7203=4\r\n", {}); }, u"4"},
+        {"moved away for a new file of the same size and time",
+         [&](const QString& path) {
+             replaceWith(path, "[Alerm]\r\n7203=6\r\n", path + QStringLiteral(".bak"));
          },
-         u"4"},
+         u"6"},
         {"grown", [](const QString& path) { writeBytes(path, "[Alerm]\r\n7203=1234\r\n"); },
          u"1234"},
         {"removed", [](const QString& path) { QFile::remove(path); }, u""},
     };
-    for (const auto& c : cases) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("Ombra.ini"));
-        writeBytes(path, "[Alerm]\r\n7203=1\r\n");
-        setModified(path, LongAgo);
-        ASSERT_EQ(value(path), QStringLiteral("1")) << c.what;
-        ASSERT_EQ(value(path), QStringLiteral("1")) << c.what;
+    // Each change is made right after the file is kept, while its change time is still fresh,
+    // and once more after that time has settled.
+    QTemporaryDir dir;
+    const auto pathOf = [&](std::size_t i, int round) {
+        return dir.filePath(QStringLiteral("Ombra%1-%2.ini").arg(i).arg(round));
+    };
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            writeBytes(pathOf(i, round), "[Alerm]\r\n7203=1\r\n");
+            setModified(pathOf(i, round), LongAgo);
+        }
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const QString path = pathOf(i, round);
+            ASSERT_EQ(value(path), QStringLiteral("1")) << cases[i].what;
+            ASSERT_EQ(value(path), QStringLiteral("1")) << cases[i].what;
 
-        c.write(path);
-        EXPECT_EQ(value(path), QString::fromUtf16(c.expected)) << c.what;
+            cases[i].write(path);
+            EXPECT_EQ(value(path), QString::fromUtf16(cases[i].expected))
+                << cases[i].what << " in round " << round;
+        }
     }
 }
 

@@ -577,27 +577,47 @@ QStringView PageCells::operator[](qsizetype index) const
     return QStringView(m_text).sliced(span.begin, span.length);
 }
 
+QStringView firstBoardLink(QStringView page)
+{
+    // Every board link holds this text right after its "<" and the tag name's letters; a page
+    // without it, such as the board itself, has none.
+    static constexpr QStringView LinkText = u" href=\"/bsite/price/stockQuote";
+    static const LiteralSearch LinkTextSearch(LinkText);
+    const char16_t* const units = page.utf16();
+    const qsizetype size = page.size();
+    for (qsizetype text = LinkTextSearch.indexIn(page); text >= 0;
+         text = LinkTextSearch.indexIn(page, text + 1)) {
+        qsizetype name = text; // "[aA]+", all of the letters before the text
+        while (name > 0 && (units[name - 1] == u'a' || units[name - 1] == u'A'))
+            --name;
+        if (name == text || name == 0 || units[name - 1] != u'<')
+            continue;
+        // ".d": any character but a line break, then a "d".
+        const qsizetype dot = text + LinkText.size();
+        if (size - dot < 2 || units[dot] == u'\r' || units[dot] == u'\n' || units[dot + 1] != u'd')
+            continue;
+        // "o?[^<>]+\">": the run stops at the first "<" or ">", so the link ends there when that
+        // is a ">" right after a '"' with a character before it, the "o" or another.
+        const qsizetype run = dot + 2;
+        qsizetype end = run;
+        while (end < size && units[end] != u'<' && units[end] != u'>')
+            ++end;
+        if (end < size && units[end] == u'>' && end - run >= 2 && units[end - 1] == u'"')
+            return page.sliced(name - 1, end + 1 - (name - 1));
+    }
+    return {};
+}
+
 void Get_KehaiURL(QuoteContext& context)
 {
     trapped(context.settings, u"Get_KehaiURL", [&] {
-        // Every board link holds this text right after its "<" and the tag name's letters, so
-        // the first link starts no earlier than the "<" before the text's first place; a page
-        // without it, such as the board itself, has none and is not searched for one.
-        static const LiteralSearch BoardLinkText(u" href=\"/bsite/price/stockQuote");
-        const QString& page = context.app.LastPageHtml;
-        qsizetype start = BoardLinkText.indexIn(page);
-        RegExp engine;
-        if (start >= 0) {
-            while (start > 0 && (page[start - 1] == u'a' || page[start - 1] == u'A'))
-                --start;
-            engine.setStart(start - 1);
-        }
-        const RegExpMatches links =
-            start < 0 ? RegExpMatches() : allMatches(engine, patterns::BoardLink, page, 1);
-        if (links.Count() > 0) {
+        const QStringView link = firstBoardLink(context.app.LastPageHtml);
+        if (!link.isEmpty()) {
             // '<A href="' before the address, '">' after it; the path it holds is never empty.
-            QString address = withoutDelimiters(links.Item(0).view(), 9, 2).toString();
-            context.quote.KehaiURL = address.remove(u"amp;"_s);
+            static const LiteralReplacements Ampersands(u"amp;", u"");
+            QString address = withoutDelimiters(link, 9, 2).toString();
+            Ampersands.applyTo(address);
+            context.quote.KehaiURL = std::move(address);
         } else if (context.app.DisplayMode == StockView) {
             context.window.setLinkEnabled(false);
         }

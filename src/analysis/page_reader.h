@@ -48,6 +48,11 @@ private:
 // the body). They run in this order, each under its own error trap; the second one rewrites the
 // market selector in the page so that the third finds the selected market's name as text.
 
+// The first board link of the page as the engine finds patterns::BoardLink in it, found without
+// the engine; empty when there is none. A quote page asks for no other pattern that needs the
+// engine's backtracking.
+QStringView firstBoardLink(QStringView page);
+
 // The board link into QuoteState::KehaiURL. Without one, the old link stays and the stock view
 // disables the board button.
 void Get_KehaiURL(QuoteContext& context);

@@ -15,7 +15,8 @@
 
 namespace ombra {
 
-// The patterns the page readers and the list retrieval give the engine, exactly as written.
+// The patterns the page readers and the list retrieval match, exactly as written. The board
+// link's is matched by a scan of its own, firstBoardLink(), which finds what the engine would.
 namespace patterns {
 inline constexpr char16_t BoardLink[] = u"<[aA]+ href=\"/bsite/price/stockQuote.do?[^<>]+\">";
 inline constexpr char16_t TextCell[] = u">[^<>]+<";

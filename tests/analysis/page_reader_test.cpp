@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // SPDX-FileCopyrightText: Ombra developers
 #include "analysis/page_reader.h"
+#include "analysis/regexp.h"
 #include "core/ombra_error.h"
 #include "quote_test_support.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace ombra;
@@ -57,6 +59,35 @@ TEST_F(PageReaderTest, BoardLinkLosesItsEscapedAmpersands)
         bench.quote.KehaiURL,
         u"/bsite/price/stockQuote.do?ipm_product_code=7203&market=TKY&cayen.isStopOrder=false"_s);
     EXPECT_FALSE(bench.window.linkEnabled.has_value());
+}
+
+// The board link is found without the engine: it must be the engine's first match of the
+// pattern, on texts made of the pieces that matter to it, line breaks and cut-off links included.
+TEST(BoardLinkScanTest, FindsTheEnginesFirstMatch)
+{
+    const QString pieces[] = {
+        u"<"_s,  u"a"_s,  u"A"_s,   u" href=\"/bsite/price/stockQuote"_s,
+        u"."_s,  u"d"_s,  u"o"_s,   u"\""_s,
+        u">"_s,  u"\r"_s, u"\n"_s,  u"x"_s,
+        u"?q"_s, u"<A"_s, u"\">"_s, u"<a href=\"/bsite/price/stockQuote.do"_s};
+    QRandomGenerator random(20261226);
+    RegExp engine;
+    engine.setPattern(QString::fromUtf16(patterns::BoardLink));
+    int links = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        for (int i = random.bounded(16); i > 0; --i)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        const RegExpMatches matches = engine.Execute(text);
+        const QStringView expected = matches.Count() > 0 ? matches.Item(0).view() : QStringView();
+        const QStringView found = firstBoardLink(text);
+        ASSERT_EQ(found.toString(), expected.toString()) << text.toStdString();
+        if (!expected.isEmpty()) {
+            ASSERT_EQ(found.data() - text.constData(), expected.data() - text.constData());
+        }
+        links += !expected.isEmpty();
+    }
+    EXPECT_GT(links, 1000) << "the texts hold links often enough to compare the two";
 }
 
 TEST_F(PageReaderTest, PageWithoutBoardLinkKeepsTheOldOne)

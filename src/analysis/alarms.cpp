@@ -149,13 +149,12 @@ void Save_銘柄名(QuoteContext& context, AlarmRecords& records, qint32 code)
 
     trapped(context.settings, u"Save_銘柄名", [&] {
         const QString record = records.read(code);
-        QString value;
         if (record.isEmpty()) {
-            value = QStringLiteral("1 0 0 0 0 0 0 ") + name;
+            records.write(code, QStringLiteral("1 0 0 0 0 0 0 ") + name);
         } else {
             // Rebuilt in four groups; a group with a missing field is left out.
             const RecordFields fields(record);
-            value.reserve(record.size() + name.size() + 16);
+            RecordText value;
             fields.append(value, 0);
             if (fields.size() > 2) {
                 fields.append(value, 1);
@@ -168,10 +167,12 @@ void Save_銘柄名(QuoteContext& context, AlarmRecords& records, qint32 code)
             if (fields.size() > 6) {
                 fields.append(value, 5);
                 fields.appendThreshold(value, 6);
-                value += name;
+                appendView(value, name);
             }
+            // Mostly the record as it was: then nothing is written.
+            if (const QStringView rebuilt(value.constData(), value.size()); rebuilt != record)
+                records.write(code, rebuilt.toString());
         }
-        records.write(code, value);
 
         if (context.window.stockCodeText() == QString::number(code))
             context.window.setStockToolTip(name);

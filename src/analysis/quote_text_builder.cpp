@@ -221,12 +221,15 @@ QString singleStockText(QuoteContext& context, const PageCells& cells, PageKind 
         quote.VolumeDiffText = NoChange;
     }
 
-    const QString width = QString::number(columnWidth(quote));
-    Format_Field(u"Num", width, quote.PriceText, 0);
-    Format_Field(u"Num", width, quote.ChangeText, -1);
-    Format_Field(u"Num", width, quote.VolumeText, 0);
-    quote.PriceDiffText = u' ' + Format_Field(u"Num", u"07", quote.PriceDiffText, -1);
-    quote.VolumeDiffText = u' ' + Format_Field(u"Num", u"07", quote.VolumeDiffText, 0);
+    // The number fields, the changes seven columns wide.
+    const qsizetype width = columnWidth(quote);
+    formatNumberField(quote.PriceText, width, false);
+    formatNumberField(quote.ChangeText, width, true);
+    formatNumberField(quote.VolumeText, width, false);
+    formatNumberField(quote.PriceDiffText, 7, true);
+    quote.PriceDiffText.prepend(u' ');
+    formatNumberField(quote.VolumeDiffText, 7, false);
+    quote.VolumeDiffText.prepend(u' ');
 
     QString text = name % CrLf % date % u' ' % clock % CrLf % u'現' % quote.PriceText %
                    quote.PriceDiffText % CrLf % u'比' % quote.ChangeText % CrLf % u'出' %

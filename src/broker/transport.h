@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <functional>
 
@@ -47,7 +48,7 @@ public:
 
     // The main-window reference: set when the window is created, cleared by its unload handler.
     // A wait that finds it empty ends the program.
-    void setMainWindow(TransportWindow* window) { m_window = window; }
+    void setMainWindow(TransportWindow* window);
     // What every completed document runs, inside the wait (the page check). Until one is set the
     // body of the page is stored in LastPageHtml.
     void setPageCheck(std::function<void()> pageCheck);
@@ -69,11 +70,15 @@ public:
     static QString connectFailedText();
 
 private:
+    class Polls;
+
     void navigate(const QString& address, const QByteArray& postData);
     void データ受信();
     void endWithoutPage(const QString& line);
     void WebBrowser1_DocumentComplete();
     void useBrokerAuthorities();
+    // What the waits under way look at (the browser's state, the main window) is about to change.
+    void beforeWaitsChange();
 
     WebBrowser& m_browser;
     const Settings& m_settings;
@@ -82,6 +87,8 @@ private:
     std::function<void()> m_endProgram;
     std::function<void()> m_pageCheck;
     TransportWindow* m_window = nullptr;
+    // The waits under way, the innermost last.
+    QVarLengthArray<Polls*, 2> m_waits;
     QString m_authoritiesPath;
     QTime m_stopwatchStart{0, 0};
 };

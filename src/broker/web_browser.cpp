@@ -136,6 +136,7 @@ void WebBrowser::Navigate(const QString& address, int /*flags*/, const QString& 
 {
     abandonNavigation();
     emit navigationStarted();
+    emit readyStateAboutToChange();
     m_readyState = ReadyStateLoading;
     m_failed = false;
 
@@ -193,6 +194,7 @@ QString WebBrowser::bodyHtml() const
 void WebBrowser::viewNavigationStarted()
 {
     abandonNavigation();
+    emit readyStateAboutToChange();
     m_readyState = ReadyStateLoading;
     m_failed = false;
 }
@@ -238,6 +240,7 @@ void WebBrowser::abandonNavigation()
 
 void WebBrowser::fail(const ErrorState& error)
 {
+    emit readyStateAboutToChange();
     m_failed = true;
     emit NavigateError(error);
 }
@@ -314,6 +317,7 @@ void WebBrowser::finished()
 
 void WebBrowser::setDocument(Document document)
 {
+    emit readyStateAboutToChange();
     document.serial = ++m_lastSerial;
     m_document = std::move(document);
     m_body.reset();

@@ -86,6 +86,8 @@ signals:
     void NavigateError(const ErrorState& error);
     // The loader began a navigation: the page view gives up one of its own.
     void navigationStarted();
+    // ReadyState() or navigationFailed() is about to change; they still give what they gave.
+    void readyStateAboutToChange();
     void visibleChanged(bool visible);
     void broughtToFront();
     void placementChanged(const QRect& twips);

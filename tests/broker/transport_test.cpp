@@ -3,6 +3,7 @@
 #include "broker_fixture.h"
 #include "loopback_servers.h"
 
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTimer>
@@ -373,6 +374,31 @@ TEST_F(TransportTest, ARequestStartedInsideAWaitEndsTheOuterWaitOnItsPage)
     ASSERT_EQ(m_checkedPages.size(), 1);
     EXPECT_TRUE(m_checkedPages[0].contains(LoginForm));
     EXPECT_EQ(log().size(), 2);
+}
+
+TEST_F(TransportTest, ANavigationAfterThePollThatFoundThePageCompleteDoesNotHoldTheWait)
+{
+    // The page completes during the first poll; the end of that poll finds it complete, and the
+    // wait ends at the end of the next one. A navigation started between the two ends (to a page
+    // that takes a second) changes nothing: the wait ends on the completed page.
+    m_transport.Webbrowser_Get(plain(TopPage)); // the network is loaded and connected
+    m_checkedPages.clear();
+    m_server.faults().set(MenuPath, {.kind = sim::Fault::Kind::Delay, .delayMs = 1'000});
+    QElapsedTimer sinceCall;
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, [&] { m_browser.Navigate(plain(MenuPath)); });
+    const auto completed = QObject::connect(&m_browser, &WebBrowser::DocumentComplete, [&] {
+        if (m_checkedPages.size() == 1)
+            later.start(int(std::max<qint64>(0, 150 - sinceCall.elapsed())));
+    });
+    sinceCall.start();
+    m_transport.Webbrowser_Get(plain(TopPage));
+    QObject::disconnect(completed);
+    EXPECT_FALSE(later.isActive()) << "the later navigation started during the wait";
+    EXPECT_TRUE(m_state.LastPageHtml.contains(LoginForm));
+    EXPECT_LT(sinceCall.elapsed(), 1'000) << "the wait did not wait for the later page";
+    EXPECT_EQ(m_checkedPages.size(), 1);
 }
 
 TEST_F(TransportTest, ThePageCheckRunsInsideTheWait)

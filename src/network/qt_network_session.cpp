@@ -102,11 +102,29 @@ std::unique_ptr<NetworkReply> QtNetworkSession::send(const NetworkRequest& reque
     return reply;
 }
 
-QByteArray QtNetworkSession::requestBytes(const NetworkRequest& request) const
+QByteArray QtNetworkSession::requestBytes(const NetworkRequest& request)
 {
-    // Written in one buffer, sized for a head of the broker's requests and the body.
+    const KeptHead* kept = m_keptHead ? &*m_keptHead : nullptr;
+    const bool keptHolds =
+        kept && kept->request.url == request.url && kept->request.method == request.method &&
+        kept->request.headers == request.headers && kept->bodySize == request.body.size() &&
+        kept->cookieChanges == m_cookieJar->changes() &&
+        (!kept->cookiesExpire.isValid() || QDateTime::currentDateTimeUtc() < kept->cookiesExpire);
+    if (!keptHolds) {
+        m_keptHead = KeptHead{{request.url, request.method, request.headers, {}},
+                              request.body.size(),
+                              m_cookieJar->changes(),
+                              m_cookieJar->firstExpiry(),
+                              head(request)};
+    }
+    return m_keptHead->bytes + request.body;
+}
+
+QByteArray QtNetworkSession::head(const NetworkRequest& request) const
+{
+    // Written in one buffer, sized for a head of the broker's requests.
     QByteArray bytes;
-    bytes.reserve(512 + request.body.size());
+    bytes.reserve(512);
     bytes += request.method;
     bytes += ' ';
     bytes += target(request.url);
@@ -137,7 +155,6 @@ QByteArray QtNetworkSession::requestBytes(const NetworkRequest& request) const
     bytes += "Accept-Language: ";
     bytes += m_acceptLanguage;
     bytes += "\r\nUser-Agent: Mozilla/5.0\r\nConnection: Keep-Alive\r\n\r\n";
-    bytes += request.body;
     return bytes;
 }
 

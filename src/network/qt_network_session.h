@@ -4,10 +4,12 @@
 
 #include "broker/network_session.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QSslConfiguration>
 
 #include <memory>
+#include <optional>
 
 namespace ombra {
 
@@ -39,7 +41,8 @@ public:
                          std::function<void(const QNetworkCookie&)> changed) override;
 
 private:
-    QByteArray requestBytes(const NetworkRequest& request) const;
+    QByteArray requestBytes(const NetworkRequest& request);
+    QByteArray head(const NetworkRequest& request) const;
     HttpConnection* connectionTo(const QUrl& url);
     void keepCookies(const QUrl& url, const HttpAnswerParser& answer);
     void keepIdle(HttpConnection* connection);
@@ -50,6 +53,16 @@ private:
     // By scheme, host and port: each waits there for its site's next request.
     QHash<QString, HttpConnection*> m_idle;
     QByteArray m_acceptLanguage;
+    // The last request's head, for the next one with the same address, method, headers and
+    // length while the jar holds the same cookies: a refresh sends the same head each time.
+    struct KeptHead {
+        NetworkRequest request; // without its body
+        qsizetype bodySize = 0;
+        quint64 cookieChanges = 0;
+        QDateTime cookiesExpire;
+        QByteArray bytes;
+    };
+    std::optional<KeptHead> m_keptHead;
 };
 
 } // namespace ombra

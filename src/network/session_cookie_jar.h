@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: Ombra developers
 #pragma once
 
+#include <QDateTime>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 
@@ -21,9 +22,19 @@ public:
     // Keeps the cookie (or drops it, when it has expired) and announces the change; a cookie
     // the jar already holds unchanged is no change.
     bool insertCookie(const QNetworkCookie& cookie) override;
+    bool deleteCookie(const QNetworkCookie& cookie) override;
+
+    // Counts the changes to the jar's cookies: while it stands, so does what an address is sent,
+    // up to the first expiry.
+    quint64 changes() const { return m_changes; }
+    // When the first of the cookies expires; invalid when none has an expiry.
+    QDateTime firstExpiry() const;
 
 signals:
     void cookieChanged(const QNetworkCookie& cookie);
+
+private:
+    quint64 m_changes = 0;
 };
 
 } // namespace ombra

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <optional>
@@ -482,4 +483,34 @@ TEST(TransportConnections, PagesInChunksComeOverOneKeptAliveConnection)
         EXPECT_TRUE(server.requests[0].cookie("visit").isEmpty());
         EXPECT_EQ(server.requests[2].cookie("visit"), "1");
     }
+}
+
+TEST(TransportConnections, TheCookiesARequestCarriesFollowTheJarAndTheClock)
+{
+    ChunkedServer server(false);
+    WebBrowser browser;
+    Settings settings;
+    AppState state;
+    TestClock clock;
+    RecordingWindow window;
+    Transport transport(browser, settings, state, clock, [] {});
+    transport.setMainWindow(&window);
+    const auto carried = [&] {
+        transport.Webbrowser_Get(server.address(u"/page"_s));
+        return server.requests.last().cookie("visit");
+    };
+
+    EXPECT_EQ(carried(), "") << "the first answer sets visit=1";
+    EXPECT_EQ(carried(), "1");
+    EXPECT_EQ(carried(), "1");
+    browser.network()->deleteCookie(browser.network()->cookies().value(0));
+    EXPECT_EQ(carried(), "") << "a deleted cookie goes no more";
+    QNetworkCookie soon("visit", "2");
+    soon.setDomain(u"127.0.0.1"_s);
+    soon.setPath(u"/"_s);
+    soon.setExpirationDate(QDateTime::currentDateTimeUtc().addMSecs(800));
+    browser.network()->insertCookie(soon);
+    EXPECT_EQ(carried(), "2");
+    QTest::qWait(900);
+    EXPECT_EQ(carried(), "") << "an expired cookie goes no more";
 }

@@ -126,10 +126,10 @@ Form1::Form1(Settings& settings, AppState& state, QuoteState& quote, WebBrowser&
     btnLink->setEnabled(false);
     QFont buttonFont(drawnFamily(QStringLiteral("ＭＳ Ｐゴシック")));
     buttonFont.setPointSizeF(9.75);
-    for (QPushButton* button : {btnMain, btnLink}) {
+    // The buttons show the window's own arrow pointer: a pointer of their own would be set on
+    // the window anew each time a request disables and enables them.
+    for (QPushButton* button : {btnMain, btnLink})
         button->setFont(buttonFont);
-        button->setCursor(Qt::ArrowCursor);
-    }
     connect(btnMain, &QPushButton::clicked, this, &Form1::btnMain_Click);
     connect(btnLink, &QPushButton::clicked, this, &Form1::btnLink_Click);
 

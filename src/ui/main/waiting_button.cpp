@@ -22,12 +22,15 @@ void WaitingButton::changeEvent(QEvent* event)
         QPushButton::changeEvent(event);
         return;
     }
-    // What the base class does for the change, but the repaint.
+    // What the base class does for the change, but the repaint; a screen reader that starts
+    // later reads the state afresh, so none is told while none listens.
 #if QT_CONFIG(accessibility)
-    QAccessible::State disabled;
-    disabled.disabled = true;
-    QAccessibleStateChangeEvent change(this, disabled);
-    QAccessible::updateAccessibility(&change);
+    if (QAccessible::isActive()) {
+        QAccessible::State disabled;
+        disabled.disabled = true;
+        QAccessibleStateChangeEvent change(this, disabled);
+        QAccessible::updateAccessibility(&change);
+    }
 #endif
     if (isEnabled() || !isVisible())
         drawAs(isEnabled());

@@ -9,12 +9,16 @@ window, read from the display's own map events. Resident memory is read from /pr
 while it monitors a stock (logged in to the demo broker, auto refresh on, driven with xdotool
 as a user would), for the empty window after one HTTPS request to the same broker. CPU per
 refresh is Ombra's processor time over those refreshes divided by the refreshes the broker saw.
+The builds are monitored at the same time, each on a display and a broker of its own, beside
+the empty window asking for a page a second, so that the load of the machine, which moves the
+processor time far more than any change, weighs on all of them alike.
 The empty window draws with the fonts Ombra draws with; for the start-up it is built with Qt
 Widgets alone, as Ombra starts without its network stack, for the request with Qt Network.
 Run it through bench/window-figures, which builds them in Release.
 """
 
 import argparse
+import concurrent.futures
 import os
 import queue
 import re
@@ -196,9 +200,26 @@ def resident_when_shown(desktop, command, env):
         end(process)
 
 
-def monitor(desktop, program, broker, env, seconds, idle_seconds):
+def on_own_desktop(build, measure, *args):
+    """measure(desktop, broker, folder, *args) on a display and a demo broker of its own."""
+    desktop = Desktop()
+    try:
+        with tempfile.TemporaryDirectory() as folder:
+            broker = Broker(build, folder)
+            try:
+                return measure(desktop, broker, folder, *args)
+            finally:
+                broker.process.terminate()
+                broker.process.wait()
+    finally:
+        desktop.close()
+
+
+def monitor(desktop, broker, folder, program, seconds, idle_seconds):
     """Ombra logged in and refreshing a stock every second: (resident KiB, CPU ms per refresh,
     refreshes), then with auto refresh off again: CPU ms per second of the idle program."""
+    write_settings(folder, broker, "RefTime=1000\r\n")
+    env = dict(desktop.env, XDG_CONFIG_HOME=str(Path(folder) / "config"))
     process = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
@@ -245,6 +266,26 @@ def monitor(desktop, program, broker, env, seconds, idle_seconds):
         time.sleep(idle_seconds)
         idle = (cpu_seconds(process.pid) - cpu) * 1000 / idle_seconds
         return resident, per_refresh, refreshes, idle
+    finally:
+        end(process)
+
+
+def refreshing_empty_window(desktop, broker, folder, build, seconds):
+    """The empty window asking for the broker's top page again a second after each answer:
+    (CPU ms per request, requests)."""
+    process = subprocess.Popen(
+        [str(build / "bench/empty_window_https"), *EMPTY_WINDOW_FONTS, "--fetch",
+         f"https://{broker.address}/bsite/visitor/top.do", "--ca", str(broker.ca), "--every",
+         "1000"],
+        env=desktop.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        requests = lambda: sum("top.do" in r for r in broker.requests())
+        if not wait_for(lambda: requests() >= 3, 20):
+            sys.exit("window_figures: the empty window's requests failed")
+        first, cpu = requests(), cpu_seconds(process.pid)
+        time.sleep(seconds)
+        count = requests() - first
+        return (cpu_seconds(process.pid) - cpu) * 1000 / max(1, count), count
     finally:
         end(process)
 
@@ -304,25 +345,34 @@ def main():
                       f"{shown[name] / shown['empty window']:.2f}")
 
             empty = empty_after_request(build, broker, desktop.env)
-            print(f"resident memory while monitoring: empty Qt window after one HTTPS request "
-                  f"{empty / 1024:.1f} MiB")
-            for name, program in programs.items():
-                # Each starts from the same settings: the one before saved its own on the way out.
-                write_settings(folder, broker, "RefTime=1000\r\n")
-                watched = monitor(desktop, program, broker, ombra_env, args.monitor_seconds,
-                                  args.idle_seconds)
-                if watched is None:
-                    print(f"  {name}: not measured (the login or the stock search did not go "
-                          "through)")
-                    continue
-                resident, per_refresh, refreshes, idle = watched
-                print(f"  {name} {resident / 1024:.1f} MiB, ratio {resident / empty:.2f}; CPU "
-                      f"per refresh {per_refresh:.2f} ms over {refreshes} refreshes; idle with "
-                      f"auto refresh off {idle:.2f} ms a second")
         finally:
             broker.process.terminate()
             broker.process.wait()
             desktop.close()
+
+    print(f"resident memory while monitoring: empty Qt window after one HTTPS request "
+          f"{empty / 1024:.1f} MiB")
+    # All at once, each on a display and a demo broker of its own, so that the machine's load
+    # weighs on each alike.
+    with concurrent.futures.ThreadPoolExecutor(len(programs) + 1) as pool:
+        watches = {name: pool.submit(on_own_desktop, build, monitor, program,
+                                     args.monitor_seconds, args.idle_seconds)
+                   for name, program in programs.items()}
+        yardstick = pool.submit(on_own_desktop, build, refreshing_empty_window, build,
+                                args.monitor_seconds)
+        for name, watch in watches.items():
+            watched = watch.result()
+            if watched is None:
+                print(f"  {name}: not measured (the login or the stock search did not go "
+                      "through)")
+                continue
+            resident, per_refresh, refreshes, idle = watched
+            print(f"  {name} {resident / 1024:.1f} MiB, ratio {resident / empty:.2f}; CPU "
+                  f"per refresh {per_refresh:.2f} ms over {refreshes} refreshes; idle with "
+                  f"auto refresh off {idle:.2f} ms a second")
+        per_request, requests = yardstick.result()
+        print(f"  empty Qt window asking for a page a second over HTTPS and showing its size: "
+              f"CPU per request {per_request:.2f} ms over {requests} requests")
 
 
 if __name__ == "__main__":

@@ -312,7 +312,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--monitor-seconds", type=float, default=30)
     parser.add_argument("--idle-seconds", type=float, default=20)
-    parser.add_argument("--display", type=int, help="the display number (default: a free one)")
+    parser.add_argument("--display", type=int, help="the display of the start-up and memory "
+                        "figures (default: a free one); the monitoring takes free ones")
     args = parser.parse_args()
     build = args.build.resolve()
     empty_window = [str(build / "bench/empty_window"), *EMPTY_WINDOW_FONTS]
